@@ -1,0 +1,7 @@
+// One binder per area of the core; module.cpp calls each once.
+#pragma once
+#include <nanobind/nanobind.h>
+
+namespace vx::corepy {
+void bind_text(nanobind::module_& m);
+}  // namespace vx::corepy

@@ -1,0 +1,67 @@
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/pair.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include "core/py/bind.hpp"
+#include "core/text.hpp"
+#include "py/text.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+
+namespace vx::corepy {
+
+void bind_text(nb::module_& m) {
+  using std::u32string;
+  m.def("roundtrip", [](const u32string& s) { return s; }, "text"_a);
+  m.def("isspace_char", [](const u32string& s) { return s.size() == 1 && text::is_space(s[0]); });
+  m.def(
+      "strip",
+      [](const u32string& s, std::optional<u32string> chars) {
+        return u32string(chars ? text::strip(s, *chars) : text::strip(s));
+      },
+      "s"_a, "chars"_a = nb::none());
+  m.def(
+      "lstrip",
+      [](const u32string& s, std::optional<u32string> chars) {
+        return u32string(chars ? text::lstrip(s, *chars) : text::lstrip(s));
+      },
+      "s"_a, "chars"_a = nb::none());
+  m.def(
+      "rstrip",
+      [](const u32string& s, std::optional<u32string> chars) {
+        return u32string(chars ? text::rstrip(s, *chars) : text::rstrip(s));
+      },
+      "s"_a, "chars"_a = nb::none());
+  m.def(
+      "split",
+      [](const u32string& s, std::optional<u32string> sep, std::ptrdiff_t maxsplit) {
+        if (sep && sep->empty()) throw nb::value_error("empty separator");
+        return sep ? text::split(s, *sep, maxsplit) : text::split(s, maxsplit);
+      },
+      "s"_a, "sep"_a = nb::none(), "maxsplit"_a = -1);
+  m.def("splitlines", &text::splitlines, "s"_a, "keepends"_a = false);
+  m.def("lines", [](const u32string& s) {
+    std::vector<u32string> out;
+    for (auto v : text::lines(s)) out.emplace_back(v);
+    return out;
+  });
+  m.def("content_count", [](const u32string& s) { return text::content_count(s); });
+  m.def("has_han", [](const u32string& s) { return text::has_han(s); });
+  m.def(
+      "decode_utf8",
+      [](nb::bytes b, const std::string& errors) {
+        text::Errors e = errors == "ignore"   ? text::Errors::ignore
+                         : errors == "strict" ? text::Errors::strict
+                                              : text::Errors::replace;
+        return text::from_utf8(std::string_view(b.c_str(), b.size()), e);
+      },
+      "data"_a, "errors"_a = "replace");
+  m.def("encode_utf8", [](const u32string& s) {
+    std::string u = text::to_utf8(s);
+    return nb::bytes(u.data(), u.size());
+  });
+}
+
+}  // namespace vx::corepy

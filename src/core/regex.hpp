@@ -1,0 +1,152 @@
+// Regular expressions with Python `re` semantics, over UTF-32 text, on PCRE2 (32-bit, UTF + UCP).
+//
+// Pattern texts are written in Python `re` syntax and translated once, at construction:
+//   \Z -> \z; \s, \S -> Python's white space (str.isspace, which includes U+001C-001F and
+//   U+0085, unlike PCRE2's); \d, \w, \b with Unicode meanings as in Python; \N{NAME},
+//   \uXXXX, \UXXXXXXXX -> the code point; {,n} -> {0,n}; (?P<name>...), (?P=name) kept.
+// `^` in multi-line mode also holds after a final "\n" (Python), `$` holds at the end and
+// before a final "\n" (Python). Flags: I (ignore case), M (multi-line), S (dot matches "\n").
+//
+// Operations mirror Python's compiled-pattern methods and return what they return:
+//   match / fullmatch / search (with pos and endpos), finditer / findall, sub / subn (a template
+//   with \1..\99, \g<n>, \g<name> and Python's escapes, or a callback; count), split (captured
+//   groups kept, unmatched ones as nullopt; maxsplit), and escape(). Empty matches follow
+//   Python 3.7+: an empty match may directly follow a non-empty one, and after an empty match
+//   the next one must not be empty at the same position.
+//
+// Safety: each match runs under a match limit and a depth limit. A pathological pattern and
+// subject that would backtrack for minutes stops there and counts as "no match" — never an
+// exception on ordinary text. A pattern that fails to compile throws vx::re::error (with
+// PCRE2's message and offset) at construction.
+//
+// Thread-safety: a Regex is immutable after construction and may be used from many threads at
+// once; match data is per call. Construction costs a compile (and a JIT compile).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vx::re {
+
+using u32 = std::u32string;
+using u32v = std::u32string_view;
+inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+enum Flags : unsigned { NONE = 0, I = 1u << 0, M = 1u << 1, S = 1u << 2, X = 1u << 3 };
+
+class error : public std::runtime_error {
+ public:
+  error(const std::string& msg, std::size_t pos) : std::runtime_error(msg), pos(pos) {}
+  std::size_t pos;  // offset in the pattern, in code points
+};
+
+class Regex;
+
+// One match. Holds a view of the subject it was found in: the subject must outlive it.
+class Match {
+ public:
+  std::size_t start(int g = 0) const { return static_cast<std::size_t>(spans_[2 * g]); }
+  std::size_t end(int g = 0) const { return static_cast<std::size_t>(spans_[2 * g + 1]); }
+  std::pair<std::ptrdiff_t, std::ptrdiff_t> span(int g = 0) const {
+    return {spans_[2 * g], spans_[2 * g + 1]};  // (-1, -1) for a group that took no part
+  }
+  bool matched(int g) const { return spans_[2 * g] >= 0; }
+  // Text of group g; empty for a group that took no part (check matched() to tell them apart).
+  u32v group(int g = 0) const {
+    return matched(g) ? subject_.substr(start(g), end(g) - start(g)) : u32v{};
+  }
+  u32v group(std::string_view name) const;
+  int groups() const { return static_cast<int>(spans_.size() / 2) - 1; }
+  // Python's m.lastindex: the highest-numbered group that closed last; -1 for None.
+  int lastindex() const { return lastindex_; }
+  u32v subject() const { return subject_; }
+  const Regex& re() const { return *re_; }
+
+ private:
+  friend class Regex;
+  const Regex* re_ = nullptr;
+  u32v subject_;
+  std::vector<std::ptrdiff_t> spans_;
+  int lastindex_ = -1;
+};
+
+class Regex {
+ public:
+  explicit Regex(u32v pattern, unsigned flags = NONE);
+  // Pattern given in UTF-8 (C++ source literals); same semantics.
+  static Regex utf8(std::string_view pattern, unsigned flags = NONE);
+  Regex(Regex&&) noexcept;
+  Regex& operator=(Regex&&) noexcept;
+  ~Regex();
+
+  std::optional<Match> match(u32v s, std::size_t pos = 0, std::size_t endpos = npos) const;
+  std::optional<Match> fullmatch(u32v s, std::size_t pos = 0, std::size_t endpos = npos) const;
+  std::optional<Match> search(u32v s, std::size_t pos = 0, std::size_t endpos = npos) const;
+  bool found(u32v s) const { return search(s).has_value(); }
+
+  // Calls f(match) for each successive non-overlapping match, left to right; stop early by
+  // returning false from f (f may also return void).
+  template <class F>
+  void each(u32v s, F&& f, std::size_t pos = 0, std::size_t endpos = npos) const;
+  std::vector<Match> finditer(u32v s, std::size_t pos = 0, std::size_t endpos = npos) const;
+  // Python's findall: for 0 groups the whole matches, for 1 group that group's text, for many
+  // groups one vector per match holding every group's text ("" for a group that took no part).
+  std::vector<std::vector<u32>> findall(u32v s, std::size_t pos = 0,
+                                        std::size_t endpos = npos) const;
+  std::size_t count(u32v s) const;  // len(findall(s))
+
+  u32 sub(u32v repl, u32v s, std::size_t count = 0) const;
+  u32 sub(const std::function<u32(const Match&)>& repl, u32v s, std::size_t count = 0) const;
+  std::pair<u32, std::size_t> subn(u32v repl, u32v s, std::size_t count = 0) const;
+  std::pair<u32, std::size_t> subn(const std::function<u32(const Match&)>& repl, u32v s,
+                                   std::size_t count = 0) const;
+  // Expands a replacement template against one match (Python's m.expand). Throws error for a
+  // bad template (unknown group, bad escape).
+  u32 expand(const Match& m, u32v repl) const;
+
+  std::vector<std::optional<u32>> split(u32v s, std::size_t maxsplit = 0) const;
+
+  int groups() const;
+  int group_index(std::string_view name) const;  // -1 when there is no such group
+  const std::vector<std::pair<std::string, int>>& group_names() const;
+  u32v pattern() const;
+  unsigned flags() const;
+
+  // Low-level: one attempt from pos; `notempty_atstart` forbids an empty match at pos.
+  std::optional<Match> exec(u32v s, std::size_t pos, std::size_t endpos, bool anchored,
+                            bool notempty_atstart) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  explicit Regex(std::unique_ptr<Impl> impl);
+};
+
+// re.escape
+u32 escape(u32v s);
+
+template <class F>
+void Regex::each(u32v s, F&& f, std::size_t pos, std::size_t endpos) const {
+  if (endpos > s.size()) endpos = s.size();
+  bool after_empty = false;
+  while (pos <= endpos) {
+    auto m = exec(s, pos, endpos, false, after_empty);
+    if (!m) break;
+    if constexpr (std::is_same_v<decltype(f(*m)), bool>) {
+      if (!f(*m)) return;
+    } else {
+      f(*m);
+    }
+    after_empty = (m->end() == m->start());
+    pos = m->end();
+  }
+}
+
+}  // namespace vx::re

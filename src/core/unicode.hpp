@@ -1,0 +1,39 @@
+// Character properties and case mappings with Python's str semantics, from ICU.
+//
+// Each per-character predicate answers what Python's str method answers for a one-character
+// string; the string forms answer what the str method answers for the whole string (false for
+// the empty string, as Python does). The mappings are Python's full mappings: lower() and
+// upper() apply SpecialCasing (final sigma in lower(), "ß".upper() == "SS", "İ".lower() ==
+// "i̇"), casefold() applies full case folding. Thread-safe; O(n).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx::uni {
+
+bool isalpha(char32_t c) noexcept;
+bool isdecimal(char32_t c) noexcept;
+bool isdigit(char32_t c) noexcept;
+bool isnumeric(char32_t c) noexcept;
+bool isalnum(char32_t c) noexcept;
+bool isupper(char32_t c) noexcept;  // a cased upper-case character
+bool islower(char32_t c) noexcept;
+bool isspace(char32_t c) noexcept;
+bool is_word(char32_t c) noexcept;  // re's \w: isalnum() or "_"
+
+bool isalpha(std::u32string_view s) noexcept;
+bool isdecimal(std::u32string_view s) noexcept;
+bool isdigit(std::u32string_view s) noexcept;
+bool isnumeric(std::u32string_view s) noexcept;
+bool isalnum(std::u32string_view s) noexcept;
+bool isupper(std::u32string_view s) noexcept;  // at least one cased char, none lower-case
+bool islower(std::u32string_view s) noexcept;
+bool isspace(std::u32string_view s) noexcept;
+bool isascii(std::u32string_view s) noexcept;  // true for the empty string, as in Python
+
+std::u32string lower(std::u32string_view s);
+std::u32string upper(std::u32string_view s);
+std::u32string casefold(std::u32string_view s);
+
+}  // namespace vx::uni

@@ -1,0 +1,1 @@
+"""The polishing library: rule-based clean-up, model calls and their checks."""

@@ -460,7 +460,8 @@ constexpr auto kMeasures = std::to_array<u32v>({
     U"箱", U"包", U"袋", U"盒", U"倍", U"秒", U"时", U"小时", U"公里", U"公斤", U"公分",
     U"平方", U"平米", U"立方", U"美元", U"欧元", U"英里", U"英尺", U"英寸", U"英镑",
     U"港元", U"港币", U"世纪", U"摄氏度", U"分钟", U"星期", U"个月", U"批", U"款", U"笔",
-    U"圈", U"步", U"轮", U"关", U"级", U"码", U"帧", U"张", U"枚", U"票", U"幅", U"台"});
+    U"圈", U"步", U"轮", U"关", U"级", U"码", U"帧", U"枚", U"票", U"幅", U"朵", U"棵",
+    U"株", U"束", U"顿", U"餐", U"扇", U"堂", U"课", U"尾", U"串", U"滴", U"桶", U"壶"});
 
 // Units after which a decimal is an amount (the bare 分 is left out: 三点五分 may be 3:05).
 constexpr auto kDecimalUnits = std::to_array<u32v>({
@@ -669,8 +670,10 @@ class DigitWriter {
       out_.append(t_.substr(s, e - s));
       return e;
     };
-    if (blocked_before(t_, s) || in_idiom(t_, s, e)) return raw();
     const char32_t next = e < n ? t_[e] : 0;
+    // A lone numeral is written only as an hour, a month or a day.
+    if (e - s == 1 && !in(next, U"点月日号")) return raw();
+    if (blocked_before(t_, s) || in_idiom(t_, s, e)) return raw();
 
     // Years read digit by digit: 二零二四年.
     if (next == U'年' && e - s == 4 && (t_[s] == U'一' || t_[s] == U'二')) {
@@ -980,6 +983,11 @@ std::optional<std::vector<Tok>> tokens_of(u32v t) {
   const std::size_t n = t.size();
   while (i < n) {
     const char32_t c = t[i];
+    if (auto h = han_tok(c, true)) {
+      toks.push_back(*h);
+      ++i;
+      continue;
+    }
     if (nd_value(c) >= 0) {
       Tok k{Tok::ARABIC};
       std::string d;
@@ -1000,10 +1008,7 @@ std::optional<std::vector<Tok>> tokens_of(u32v t) {
       ++i;
       continue;
     }
-    auto h = han_tok(c, true);
-    if (!h) return std::nullopt;
-    toks.push_back(*h);
-    ++i;
+    return std::nullopt;
   }
   return toks;
 }

@@ -6,4 +6,7 @@
 NB_MODULE(_core, m) {
   m.doc() = "Voxtrel's C++ text core, exposed for tests and benchmarks only.";
   vx::corepy::bind_text(m);
+  vx::corepy::bind_unicode(m);
+  vx::corepy::bind_json(m);
+  vx::corepy::bind_hash(m);
 }

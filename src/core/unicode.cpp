@@ -17,13 +17,16 @@
 #include "core/unicode.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/ucpmap.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "core/text.hpp"
@@ -99,75 +102,110 @@ std::array<char32_t, 3> full_map(char32_t c, Case which, std::uint8_t& n) {
   return r;
 }
 
+// Calls f(start, end) for each range of a binary property's set.
+template <class F>
+void for_ranges(UProperty prop, F f) {
+  UErrorCode err = U_ZERO_ERROR;
+  const USet* set = u_getBinaryPropertySet(prop, &err);
+  if (U_FAILURE(err)) throw std::runtime_error("ICU cannot give a character property set");
+  const int32_t n = uset_getRangeCount(set);
+  for (int32_t i = 0; i < n; ++i) {
+    UChar32 a = 0, b = 0;
+    err = U_ZERO_ERROR;
+    uset_getItem(set, i, &a, &b, nullptr, 0, &err);
+    f(static_cast<char32_t>(a), static_cast<char32_t>(b));
+  }
+}
+
+// Calls f(start, end, value) for each same-value range of an enumerated property.
+template <class F>
+void for_values(UProperty prop, F f) {
+  UErrorCode err = U_ZERO_ERROR;
+  const UCPMap* map = u_getIntPropertyMap(prop, &err);
+  if (U_FAILURE(err)) throw std::runtime_error("ICU cannot give a character property map");
+  for (UChar32 a = 0; a <= static_cast<UChar32>(kMaxCode);) {
+    uint32_t value = 0;
+    const UChar32 b = ucpmap_getRange(map, a, UCPMAP_RANGE_NORMAL, 0, nullptr, nullptr, &value);
+    if (b < a) break;
+    f(static_cast<char32_t>(a), static_cast<char32_t>(b), value);
+    a = b + 1;
+  }
+}
+
 struct Table {
-  std::vector<std::uint16_t> stage1;  // block number -> first entry of its (shared) block
+  std::vector<std::uint16_t> stage1;  // block number -> block's start in entries, >> kShift
   std::vector<Entry> entries;
   std::vector<Mapping> maps;
 
+  // Works over ICU's property ranges rather than code point by code point, then shares
+  // identical blocks.
   Table() {
-    stage1.resize(kBlocks);
+    std::vector<Entry> all(kMaxCode + 1);
+    auto mark = [&all](char32_t a, char32_t b, std::uint16_t flag) {
+      for (char32_t c = a; c <= b; ++c) all[c].flags |= flag;
+    };
+    for (char32_t c = 0; c <= 0x3000; ++c)
+      if (text::is_space(c)) all[c].flags |= kSpace;
+    for_values(UCHAR_GENERAL_CATEGORY, [&](char32_t a, char32_t b, uint32_t v) {
+      if (v == U_UPPERCASE_LETTER || v == U_LOWERCASE_LETTER || v == U_TITLECASE_LETTER ||
+          v == U_MODIFIER_LETTER || v == U_OTHER_LETTER)
+        mark(a, b, kAlpha);
+      if (v == U_TITLECASE_LETTER) mark(a, b, kTitle);
+    });
+    for_values(UCHAR_NUMERIC_TYPE, [&](char32_t a, char32_t b, uint32_t v) {
+      if (v == U_NT_DECIMAL) mark(a, b, kDecimal | kDigit | kNumeric);
+      if (v == U_NT_DIGIT) mark(a, b, kDigit | kNumeric);
+      if (v == U_NT_NUMERIC) mark(a, b, kNumeric);
+    });
+    for_ranges(UCHAR_UPPERCASE, [&](char32_t a, char32_t b) { mark(a, b, kUpper); });
+    for_ranges(UCHAR_LOWERCASE, [&](char32_t a, char32_t b) { mark(a, b, kLower); });
+    for_ranges(UCHAR_CASED, [&](char32_t a, char32_t b) { mark(a, b, kCased); });
+    for_ranges(UCHAR_CASE_IGNORABLE, [&](char32_t a, char32_t b) { mark(a, b, kIgnorable); });
+
+    // Characters whose full mappings may differ from themselves: those the Changes_When_*
+    // properties name, and (belt and braces) cased ones with a simple mapping.
     maps.emplace_back();  // index 0: no mapping
-    std::map<std::vector<std::uint32_t>, std::uint16_t> seen;
-    std::vector<Entry> block(kBlock);
+    auto consider = [&](char32_t a, char32_t b) {
+      for (char32_t c = a; c <= b; ++c)
+        if (!all[c].map) add_mapping(c, all[c]);
+    };
+    for_ranges(UCHAR_CHANGES_WHEN_CASEMAPPED, consider);
+    for_ranges(UCHAR_CHANGES_WHEN_CASEFOLDED, consider);
+    for_ranges(UCHAR_CASED, [&](char32_t a, char32_t b) {
+      for (char32_t c = a; c <= b; ++c) {
+        const UChar32 u = static_cast<UChar32>(c);
+        if (!all[c].map && (u_tolower(u) != u || u_toupper(u) != u ||
+                            u_foldCase(u, U_FOLD_CASE_DEFAULT) != u))
+          add_mapping(c, all[c]);
+      }
+    });
+
+    stage1.resize(kBlocks);
+    std::unordered_map<std::string, std::uint16_t> seen;
     for (std::size_t b = 0; b < kBlocks; ++b) {
-      for (char32_t i = 0; i < kBlock; ++i) block[i] = compute(static_cast<char32_t>(b << kShift) + i);
-      std::vector<std::uint32_t> key(kBlock);
-      for (char32_t i = 0; i < kBlock; ++i) key[i] = block[i].flags | (std::uint32_t{block[i].map} << 16);
+      const Entry* block = all.data() + (b << kShift);
+      std::string key(reinterpret_cast<const char*>(block), kBlock * sizeof(Entry));
       auto [it, fresh] = seen.emplace(std::move(key), 0);
       if (fresh) {
         it->second = static_cast<std::uint16_t>(entries.size() >> kShift);
-        entries.insert(entries.end(), block.begin(), block.end());
+        entries.insert(entries.end(), block, block + kBlock);
       }
       stage1[b] = it->second;
     }
   }
 
-  Entry compute(char32_t c) {
-    Entry e;
-    if (text::is_space(c)) e.flags |= kSpace;
-    const UChar32 u = static_cast<UChar32>(c);
-    const int8_t cat = u_charType(u);
-    if (cat == U_UNASSIGNED || cat == U_SURROGATE || cat == U_PRIVATE_USE_CHAR) return e;
-    if (cat == U_UPPERCASE_LETTER || cat == U_LOWERCASE_LETTER || cat == U_TITLECASE_LETTER ||
-        cat == U_MODIFIER_LETTER || cat == U_OTHER_LETTER)
-      e.flags |= kAlpha;
-    if (cat == U_TITLECASE_LETTER) e.flags |= kTitle;
-    switch (u_getIntPropertyValue(u, UCHAR_NUMERIC_TYPE)) {
-      case U_NT_DECIMAL:
-        e.flags |= kDecimal | kDigit | kNumeric;
-        break;
-      case U_NT_DIGIT:
-        e.flags |= kDigit | kNumeric;
-        break;
-      case U_NT_NUMERIC:
-        e.flags |= kNumeric;
-        break;
-      default:
-        break;
-    }
-    if (u_hasBinaryProperty(u, UCHAR_UPPERCASE)) e.flags |= kUpper;
-    if (u_hasBinaryProperty(u, UCHAR_LOWERCASE)) e.flags |= kLower;
-    if (u_hasBinaryProperty(u, UCHAR_CASED)) e.flags |= kCased;
-    if (u_hasBinaryProperty(u, UCHAR_CASE_IGNORABLE)) e.flags |= kIgnorable;
-    const bool may_change = u_hasBinaryProperty(u, UCHAR_CHANGES_WHEN_CASEMAPPED) ||
-                            u_hasBinaryProperty(u, UCHAR_CHANGES_WHEN_CASEFOLDED) ||
-                            u_tolower(u) != u || u_toupper(u) != u ||
-                            u_foldCase(u, U_FOLD_CASE_DEFAULT) != u;
-    if (may_change) {
-      Mapping m;
-      m.lower = full_map(c, Case::lower, m.nlower);
-      m.upper = full_map(c, Case::upper, m.nupper);
-      m.fold = full_map(c, Case::fold, m.nfold);
-      auto same = [c](const std::array<char32_t, 3>& a, std::uint8_t n) {
-        return n == 1 && a[0] == c;
-      };
-      if (!same(m.lower, m.nlower) || !same(m.upper, m.nupper) || !same(m.fold, m.nfold)) {
-        e.flags |= kMapped;
-        e.map = static_cast<std::uint16_t>(maps.size());
-        maps.push_back(m);
-      }
-    }
-    return e;
+  void add_mapping(char32_t c, Entry& e) {
+    Mapping m;
+    m.lower = full_map(c, Case::lower, m.nlower);
+    m.upper = full_map(c, Case::upper, m.nupper);
+    m.fold = full_map(c, Case::fold, m.nfold);
+    auto same = [c](const std::array<char32_t, 3>& a, std::uint8_t n) {
+      return n == 1 && a[0] == c;
+    };
+    if (same(m.lower, m.nlower) && same(m.upper, m.nupper) && same(m.fold, m.nfold)) return;
+    e.flags |= kMapped;
+    e.map = static_cast<std::uint16_t>(maps.size());
+    maps.push_back(m);
   }
 
   Entry at(char32_t c) const noexcept {

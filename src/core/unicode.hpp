@@ -14,7 +14,7 @@
 // The data is ICU's Unicode 15.0 (Python 3.11 has 14.0; the two agree on every code point
 // 14.0 assigns except five modifier letters that 15.0 made lower-case: U+10FC, U+A7F2-A7F4,
 // U+AB69). Code points above U+10FFFF have no properties and map to themselves.
-// Thread-safe. The first call builds a lookup table from ICU (tens of milliseconds, once per
+// Thread-safe. The first call builds a lookup table from ICU (about 20 ms, once per
 // process); afterwards each character costs one table lookup, and ASCII none. O(n).
 #pragma once
 

@@ -5,15 +5,16 @@
 //                                   only around Python calls. Never block on a C++ mutex, join
 //                                   or wait while holding the GIL; never call Python while
 //                                   holding a C++ mutex.
-//   call_with_gil<R>(fn, args…)     from any thread, with or without the GIL: takes the GIL,
-//                                   calls fn(args…) (arguments are converted to Python with the
+//   call_with_gil<R>(fn, args...)   from any thread, with or without the GIL: takes the GIL,
+//                                   calls fn(args...) (arguments are converted to Python with the
 //                                   GIL held), converts the result to R and gives the GIL back.
 //                                   R is Held by default (safe to keep and drop without the
 //                                   GIL), void to drop the result, nb::object only when the
-//                                   caller holds the GIL itself, or any type nb::cast makes. A Python error
-//                                   comes out as nb::python_error holding the original exception
-//                                   object (see errors.hpp: let it cross untouched); a result
-//                                   that does not convert, as nb::cast_error.
+//                                   caller holds the GIL itself, or any type nb::cast makes.
+//                                   A Python error comes out as nb::python_error holding the
+//                                   original exception object (see errors.hpp: let it cross
+//                                   untouched); a result that does not convert, as
+//                                   nb::cast_error.
 //   Held                            a Python reference owned by C++ code that may run without
 //                                   the GIL: copying and destruction take the GIL, and once the
 //                                   interpreter is shutting down the reference is left alone

@@ -2,10 +2,11 @@
 //
 //   static const vx::py::FieldSpec fields[] = {
 //       {"text", "str"},
-//       {"changed", "bool", vx::py::Default::value, []{ return nb::object(nb::bool_(false)); }},
-//       {"notes", "tuple[str, ...]", vx::py::Default::factory, []{ return nb::module_::import_("builtins").attr("tuple"); }},
+//       {"count", "int", Default::value, [] { return nb::object(nb::int_(0)); }},
+//       {"tags", "list[str]", Default::factory,
+//        [] { return nb::object(nb::module_::import_("builtins").attr("list")); }},
 //   };
-//   nb::handle cls = vx::py::make_record(m, "PolishResult", fields);
+//   nb::handle cls = vx::py::make_record(m, "SampleRecord", fields);   (a test hook in _core)
 //
 // make_record calls dataclasses.make_dataclass(name, [(field, annotation[, field(default=…)
 // or field(default_factory=…)]) …], frozen=True) — the fields in the order given, the
@@ -17,7 +18,7 @@
 // default, say) propagate as nb::python_error.
 //
 // A record instance is built by calling the class with keyword arguments, and read by
-// attribute: build(cls, "text"_a = t, "changed"_a = c) and field<T>(obj, "text").
+// attribute: build(cls, "text"_a = t, "count"_a = n) and field<T>(obj, "text").
 // dataclasses.replace(obj, **changes) is the way to make a changed copy.
 //
 // All functions need the GIL.
@@ -52,10 +53,11 @@ inline nb::handle make_record(nb::module_& m, const char* name, std::span<const 
     if (f.kind == Default::none || !f.make_default) {
       specs.append(nb::make_tuple(f.name, f.annotation));
     } else if (f.kind == Default::value) {
-      specs.append(nb::make_tuple(f.name, f.annotation, field(nb::arg("default") = f.make_default())));
+      nb::object spec = field(nb::arg("default") = f.make_default());
+      specs.append(nb::make_tuple(f.name, f.annotation, spec));
     } else {
-      specs.append(
-          nb::make_tuple(f.name, f.annotation, field(nb::arg("default_factory") = f.make_default())));
+      nb::object spec = field(nb::arg("default_factory") = f.make_default());
+      specs.append(nb::make_tuple(f.name, f.annotation, spec));
     }
   }
   nb::object cls = dc.attr("make_dataclass")(name, specs, nb::arg("frozen") = true);
@@ -65,7 +67,7 @@ inline nb::handle make_record(nb::module_& m, const char* name, std::span<const 
   return cls;  // the module holds the reference
 }
 
-// cls(**kwargs): build(cls, "text"_a = t, "changed"_a = false).
+// cls(**kwargs): build(cls, "text"_a = t, "count"_a = 3).
 template <class... Args>
 nb::object build(nb::handle cls, Args&&... kwargs) {
   return cls(std::forward<Args>(kwargs)...);

@@ -21,11 +21,8 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated/sealed)
 # A -D value is handed over once and then dropped from the cache, so the key lives in the key
 # file only (later configures reuse it); the environment variable is read on every configure.
 set(_vx_env_key "$ENV{VOXTREL_ASSET_KEY}")
-if(DEFINED CACHE{VOXTREL_ASSET_KEY})
-  if(NOT "$CACHE{VOXTREL_ASSET_KEY}" STREQUAL "")
-    set(ENV{VOXTREL_ASSET_KEY} "$CACHE{VOXTREL_ASSET_KEY}")
-  endif()
-  unset(VOXTREL_ASSET_KEY CACHE)
+if(DEFINED CACHE{VOXTREL_ASSET_KEY} AND NOT "$CACHE{VOXTREL_ASSET_KEY}" STREQUAL "")
+  set(ENV{VOXTREL_ASSET_KEY} "$CACHE{VOXTREL_ASSET_KEY}")
 endif()
 execute_process(
   COMMAND "${Python_EXECUTABLE}" ${PROJECT_SOURCE_DIR}/cmake/voxtrel_key.py
@@ -39,6 +36,7 @@ unset(_vx_env_key)
 if(NOT _vx_key_rc EQUAL 0)
   message(FATAL_ERROR "Voxtrel asset key: ${_vx_key_error}")
 endif()
+unset(VOXTREL_ASSET_KEY CACHE)  # settled in the key file; a bad -D value stays to be corrected
 message(STATUS "Voxtrel asset key: ${_vx_key_origin}")
 # A changed key file (a new key) reconfigures, which rewrites the key source.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

@@ -35,11 +35,17 @@ struct Buffer {
   }
 };
 
+// Opening a sealed constant of ordinary size takes a couple of microseconds, less than handing
+// the GIL over and back would cost under contention; only a large one is opened without the GIL.
+constexpr std::size_t kReleaseGilAbove = 64 * 1024;
+
 nb::str voxtrel_s(nb::handle blob) {
   Buffer buf(blob);  // holds the export, so a bytearray cannot be resized meanwhile
   std::u32string text;
-  {
+  if (buf.bytes().size() > kReleaseGilAbove) {
     nb::gil_scoped_release release;
+    text = vx::assets::open_sealed(buf.bytes());
+  } else {
     text = vx::assets::open_sealed(buf.bytes());
   }
   return vx::py::from_u32(text);

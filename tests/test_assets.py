@@ -32,15 +32,25 @@ FIXTURE = [
 AUTH = "sealed constant failed authentication (altered or sealed under another key)"
 
 
-def seal_tool():
-    """The sealing tool of the build that made the loaded package."""
+def built_tools():
+    """(tool, build folder) of every build under build/, the one that made this package first."""
     given = os.environ.get("VOXTREL_SEAL_TOOL")
-    if given:
-        return pathlib.Path(given)
-    found = sorted(ROOT.glob("build/*/tools/voxtrel_seal"), key=lambda p: p.stat().st_mtime)
-    if not found:
+    tools = [pathlib.Path(given)] if given else sorted(
+        ROOT.glob("build/*/tools/voxtrel_seal"), key=lambda p: -p.stat().st_mtime)
+
+    def made_this_package(tool):
+        key_file = tool.parent.parent / "voxtrel_asset_key"
+        return key_file.exists() and key_file.read_text().strip() == _sealring.KEY.hex()
+
+    return sorted(((t, t.parent.parent) for t in tools), key=lambda tb: not made_this_package(tb[0]))
+
+
+def seal_tool():
+    """A built sealing tool (the tests hand it the key, so any build's tool will do)."""
+    tools = built_tools()
+    if not tools:
         pytest.skip("no built sealing tool under build/*/tools (set VOXTREL_SEAL_TOOL)")
-    return found[-1]
+    return tools[0][0]
 
 
 def run_seal(tmp_path, text, key=None, ns="t"):
@@ -172,9 +182,12 @@ def test_tool_output_is_deterministic_and_nonces_differ(tmp_path):
 
 
 def test_key_never_in_build_files():
-    tool = seal_tool()
-    build = tool.parent.parent
     key_hex = _sealring.KEY.hex()
+    builds = [b for _, b in built_tools() if (b / "voxtrel_asset_key").exists()
+              and (b / "voxtrel_asset_key").read_text().strip() == key_hex]
+    if not builds:
+        pytest.skip("the build folder of the loaded package is not under build/")
+    build = builds[0]
     for name in ("CMakeCache.txt", "build.ninja", ".ninja_log"):
         p = build / name
         if p.exists():
@@ -218,6 +231,15 @@ def test_damaged_blobs_raise_value_error(tmp_path):
     _, blobs = run_seal(tmp_path, "=== 0 A — r\n你好\n", key=secrets.token_bytes(32))
     with pytest.raises(ValueError, match=re.escape(AUTH)):
         assets._voxtrel_s(blobs[0])
+
+
+def test_seal_error_from_another_module_is_a_value_error():
+    good = fixture._VOXTREL_SEALED[0]
+    assert fixture.open_blob(good) == FIXTURE[0][1]
+    with pytest.raises(ValueError, match=re.escape(AUTH)):
+        fixture.open_blob(good[:-1] + bytes([good[-1] ^ 1]))
+    with pytest.raises(ValueError, match="does not start with VXS1"):
+        fixture.open_blob(b"nope")
 
 
 def test_voxtrel_s_wants_bytes():

@@ -2,7 +2,10 @@
 // sealed.txt by voxtrel_sealed_table: vx::sealed::<ns>::kEntries / kCount).
 //
 //   sealed_tuple(entries, n)         the module's _VOXTREL_SEALED: a tuple of n bytes objects,
-//                                    in index order. Needs the GIL.
+//                                    in index order. Also imports voxtrel.assets: a module that
+//                                    holds sealed texts does not load without it, and loading it
+//                                    makes a vx::assets::SealError raised in any binding a
+//                                    ValueError. Needs the GIL.
 //   open_all_via_python(entries, n)  opens the module's load-time entries the way the module
 //                                    promises: imports voxtrel.assets, looks up its attribute
 //                                    _voxtrel_s once, now (so a test may replace it), and calls
@@ -33,6 +36,7 @@ inline nb::bytes sealed_bytes(std::string_view entry) {
 }
 
 inline nb::tuple sealed_tuple(const std::string_view* entries, std::size_t n) {
+  nb::module_::import_("voxtrel.assets");
   PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(n));
   if (!t) throw nb::python_error();
   nb::tuple out = nb::steal<nb::tuple>(t);

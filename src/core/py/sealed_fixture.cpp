@@ -5,6 +5,9 @@
 //   open_all()           list of texts through vx::py::open_all_via_python (voxtrel.assets'
 //                        _voxtrel_s, looked up at the call)
 //   open_one(index)      one text through the C++ twin (vx::py::open_one), GIL released
+//   open_blob(blob)      any bytes through the C++ twin: shows how a SealError thrown in another
+//                        module's C++ code reaches Python (ValueError, once voxtrel.assets is
+//                        loaded, as it is in every module that holds sealed texts)
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -34,6 +37,14 @@ void bind_sealed_fixture(nb::module_& m) {
         return vx::py::open_one(fx::kEntries[index]);
       },
       "index"_a);
+  sub.def(
+      "open_blob",
+      [](nb::bytes blob) {
+        std::string_view b(blob.c_str(), blob.size());
+        nb::gil_scoped_release release;
+        return vx::py::open_one(b);
+      },
+      "blob"_a);
 }
 
 }  // namespace vx::corepy

@@ -4,5 +4,7 @@
 
 namespace vx::corepy {
 void bind_text(nanobind::module_& m);
+void bind_seqmatch(nanobind::module_& m);
+void bind_pyhelpers(nanobind::module_& m);
 void bind_sealed_fixture(nanobind::module_& m);
 }  // namespace vx::corepy

@@ -14,4 +14,5 @@ NB_MODULE(_core, m) {
   vx::corepy::bind_seqmatch(m);
   vx::corepy::bind_pyhelpers(m);
   vx::corepy::bind_sealed_fixture(m);
+  vx::corepy::bind_pinyin(m);
 }

@@ -194,7 +194,7 @@ REPLACEABLE = [
     ("我们今天开会", 0, 2, True),     # 我们 | 今天 | 开会: whole words
     ("我们今天开会", 2, 6, True),
     ("我们今天开会", 0, 1, False),    # cuts 我们
-    ("我们今天开会", 1, 4, False),    # cuts 我们 and nothing else ... 我们 is everyday
+    ("我们今天开会", 1, 4, False),    # cuts 我们 (its end is a boundary)
     ("我们今天开会", 3, 6, False),    # cuts 今天
     ("我用非书发消息", 2, 4, True),   # 我 用 非 书 发消息: single characters are never cut
     ("我用非书发消息", 3, 5, True),   # cuts 发消息, which is no everyday word (freq 5)

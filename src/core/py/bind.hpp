@@ -4,4 +4,9 @@
 
 namespace vx::corepy {
 void bind_text(nanobind::module_& m);
+void bind_unicode(nanobind::module_& m);
+void bind_json(nanobind::module_& m);
+void bind_hash(nanobind::module_& m);
+void bind_seqmatch(nanobind::module_& m);
+void bind_pyhelpers(nanobind::module_& m);
 }  // namespace vx::corepy

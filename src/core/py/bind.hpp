@@ -9,4 +9,5 @@ void bind_json(nanobind::module_& m);
 void bind_hash(nanobind::module_& m);
 void bind_seqmatch(nanobind::module_& m);
 void bind_pyhelpers(nanobind::module_& m);
+void bind_sealed_fixture(nanobind::module_& m);
 }  // namespace vx::corepy

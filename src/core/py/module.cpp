@@ -13,4 +13,5 @@ NB_MODULE(_core, m) {
   vx::corepy::bind_hash(m);
   vx::corepy::bind_seqmatch(m);
   vx::corepy::bind_pyhelpers(m);
+  vx::corepy::bind_sealed_fixture(m);
 }

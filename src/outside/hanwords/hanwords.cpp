@@ -169,9 +169,9 @@ bool everyday_span(std::u32string_view text, Span s) {
   return node != 0 && is_everyday_node(node, w.size());
 }
 
-// The word of the segmentation that holds position p - 1 and p when one word holds both, as
-// found in the block's cut; otherwise (p is a word boundary) nothing.
-bool boundary_inside_word(std::u32string_view text, std::size_t p, const std::vector<Span>& cut, Span& word) {
+// The word of the block's cut that holds both position p - 1 and p, if one does (otherwise p is
+// a word boundary).
+bool boundary_inside_word(std::size_t p, const std::vector<Span>& cut, Span& word) {
   for (const Span& s : cut) {
     if (s.first < p && p < s.second) {
       word = s;
@@ -216,7 +216,7 @@ namespace {
 // cut is the cut of the block that holds p - 1 and p, when they share one.
 bool everyday_straddles(std::u32string_view text, std::size_t p, const std::vector<Span>& cut) {
   Span word;
-  return boundary_inside_word(text, p, cut, word) && everyday_span(text, word);
+  return boundary_inside_word(p, cut, word) && everyday_span(text, word);
 }
 
 // Positions p - 1 and p lie in one block of word characters.
@@ -257,7 +257,7 @@ bool starts_a_word(std::u32string_view text, std::int64_t index) {
   std::vector<Span> cut;
   cut_block(text, blk.first, blk.second, cut);
   Span word;
-  return !boundary_inside_word(text, p, cut, word);
+  return !boundary_inside_word(p, cut, word);
 }
 
 std::uint32_t frequency(std::u32string_view word) {

@@ -22,8 +22,8 @@
 // single characters (的, 我) are everyday and rare ones are not.
 //
 // Thread-safety: every function may be called from any number of threads at once; the table
-// is read-only and the one derived table (the log weights) is built once, on first use, under
-// a function-local static.
+// is read-only data of the library, checked once on first use (a function-local static), and
+// each call keeps its working state on its own stack.
 //
 // Offsets count code points; a span [start, end) runs up to, not including, end.
 #pragma once

@@ -4,4 +4,5 @@
 
 namespace vx::corepy {
 void bind_text(nanobind::module_& m);
+void bind_regex(nanobind::module_& m);
 }  // namespace vx::corepy

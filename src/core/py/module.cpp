@@ -6,4 +6,5 @@
 NB_MODULE(_core, m) {
   m.doc() = "Voxtrel's C++ text core, exposed for tests and benchmarks only.";
   vx::corepy::bind_text(m);
+  vx::corepy::bind_regex(m);
 }

@@ -25,8 +25,8 @@ u32 restore_sentence_breaks(u32v text, u32v raw) {
   constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
   std::vector<std::size_t> mapped(raw_at.size(), kUnpaired);
   // The same pairing as difflib's SequenceMatcher(None, raw, text, autojunk=False).
-  vx::seqmatch::SequenceMatcher<char32_t> matcher(std::span<const char32_t>(raw_content),
-                                                  std::span<const char32_t>(out_content));
+  vx::seqmatch::SequenceMatcher<char32_t> matcher{std::span<const char32_t>(raw_content),
+                                                  std::span<const char32_t>(out_content)};
   for (const auto& block : matcher.matching_blocks())
     for (std::size_t k = 0; k < block.size; ++k) mapped[block.a + k] = block.b + k;
 

@@ -59,13 +59,8 @@ void load(nb::module_& m) {
   rf::install(opened, std::move(rewrites));
 }
 
-template <class F>
-auto released(F f) {
-  return [f](auto&&... args) {
-    nb::gil_scoped_release nogil;
-    return f(std::forward<decltype(args)>(args)...);
-  };
-}
+// Every rule runs without the GIL (arguments are converted before, results after).
+const auto kNoGil = nb::call_guard<nb::gil_scoped_release>();
 
 }  // namespace
 
@@ -81,12 +76,12 @@ NB_MODULE(refiner, m) {
     nb::gil_scoped_release nogil;
     return rf::clean(text, sw);
   }, "text"_a, "strip_wrappers"_a = true);
-  m.def("wrapped_start", released([](const u32& text) { return rf::wrapped_start(text); }), "text"_a);
-  m.def("_unwrap", released([](const u32& text) { return rf::unwrap(text); }), "text"_a);
-  m.def("_strip_fence", released([](const u32& text) { return rf::strip_fence(text); }), "text"_a);
-  m.def("_strip_label", released([](const u32& text) { return rf::strip_label(text); }), "text"_a);
-  m.def("_strip_quotes", released([](const u32& text) { return rf::strip_quotes(text); }), "text"_a);
-  m.def("_tidy_whitespace", released([](const u32& text) { return rf::tidy_whitespace(text); }), "text"_a);
+  m.def("wrapped_start", &rf::wrapped_start, "text"_a, kNoGil);
+  m.def("_unwrap", &rf::unwrap, "text"_a, kNoGil);
+  m.def("_strip_fence", &rf::strip_fence, "text"_a, kNoGil);
+  m.def("_strip_label", &rf::strip_label, "text"_a, kNoGil);
+  m.def("_strip_quotes", &rf::strip_quotes, "text"_a, kNoGil);
+  m.def("_tidy_whitespace", &rf::tidy_whitespace, "text"_a, kNoGil);
 
   // Pipeline. The number rewrites may be Python callables: they take the GIL themselves.
   m.def("normalize", [](const u32& text, const u32& app_kind, nb::handle strip_wrappers, nb::handle spaced) {
@@ -101,9 +96,9 @@ NB_MODULE(refiner, m) {
   }, "text"_a, "app_kind"_a = "other", "spaced"_a = true);
 
   // Spacing and full-width punctuation.
-  m.def("space_han_latin", released([](const u32& text) { return rf::space_han_latin(text); }), "text"_a);
-  m.def("_fullwidth_punctuation", released([](const u32& text) { return rf::fullwidth_punctuation(text); }), "text"_a);
-  m.def("_spacing_spans", released([](const u32& text) { return rf::spacing_spans(text); }), "text"_a);
+  m.def("space_han_latin", &rf::space_han_latin, "text"_a, kNoGil);
+  m.def("_fullwidth_punctuation", &rf::fullwidth_punctuation, "text"_a, kNoGil);
+  m.def("_spacing_spans", &rf::spacing_spans, "text"_a, kNoGil);
   m.def("_tight_han_latin", [](const u32& text, nb::handle terminal) {
     bool term = truth(terminal);
     nb::gil_scoped_release nogil;
@@ -111,29 +106,26 @@ NB_MODULE(refiner, m) {
   }, "text"_a, "terminal"_a = false);
 
   // End punctuation.
-  m.def("_question_mark", released([](const u32& text) { return rf::question_mark(text); }), "text"_a);
-  m.def("_ends_with_one_period", released([](const u32& text) { return rf::ends_with_one_period(text); }), "text"_a);
-  m.def("_drop_item_period", released([](const u32& line) { return rf::drop_item_period(line); }), "line"_a);
-  m.def("_final_punctuation", released([](const u32& text, const u32& app_kind) {
-    return rf::final_punctuation(text, app_kind);
-  }), "text"_a, "app_kind"_a);
+  m.def("_question_mark", &rf::question_mark, "text"_a, kNoGil);
+  m.def("_ends_with_one_period", &rf::ends_with_one_period, "text"_a, kNoGil);
+  m.def("_drop_item_period", &rf::drop_item_period, "line"_a, kNoGil);
+  m.def("_final_punctuation", &rf::final_punctuation, "text"_a, "app_kind"_a, kNoGil);
 
   // Sure homophones.
-  m.def("fix_sure_homophones", released([](const u32& text) { return rf::fix_sure_homophones(text); }), "text"_a);
+  m.def("fix_sure_homophones", &rf::fix_sure_homophones, "text"_a, kNoGil);
 
   // Letter sign-off and opener line.
-  m.def("letter_signoff", released([](const u32& text) { return rf::letter_signoff(text); }), "text"_a);
-  m.def("opener_lead", released([](const u32& text) { return rf::opener_lead(text); }), "text"_a);
-  m.def("opener_line", released([](const u32& text) { return rf::opener_line(text); }), "text"_a);
-  m.def("_drop_repeated_opener", released([](const u32& body) { return rf::drop_repeated_opener(body); }), "body"_a);
+  m.def("letter_signoff", &rf::letter_signoff, "text"_a, kNoGil);
+  m.def("opener_lead", &rf::opener_lead, "text"_a, kNoGil);
+  m.def("opener_line", &rf::opener_line, "text"_a, kNoGil);
+  m.def("_drop_repeated_opener", &rf::drop_repeated_opener, "body"_a, kNoGil);
 
   // Chat style and sentence joining.
-  m.def("_chat_style", released([](const u32& text) { return rf::chat_style(text); }), "text"_a);
-  m.def("_chat_paragraphs", released([](const u32& body) { return rf::chat_paragraphs(body); }), "body"_a);
-  m.def("_join_lines", released([](const std::vector<u32>& lines) { return rf::join_lines(lines); }), "lines"_a);
-  m.def("_chat_sentences", released([](const u32& body) { return rf::chat_sentences(body); }), "body"_a);
-  m.def("_chat_join", released([](const u32& left, const u32& right) { return rf::chat_join(left, right); }),
-        "left"_a, "right"_a);
+  m.def("_chat_style", &rf::chat_style, "text"_a, kNoGil);
+  m.def("_chat_paragraphs", &rf::chat_paragraphs, "body"_a, kNoGil);
+  m.def("_join_lines", &rf::join_lines, "lines"_a, kNoGil);
+  m.def("_chat_sentences", &rf::chat_sentences, "body"_a, kNoGil);
+  m.def("_chat_join", &rf::chat_join, "left"_a, "right"_a, kNoGil);
   m.def("_join_chat", [](nb::iterable sentences) {
     std::vector<rf::ChatSentence> list;
     for (nb::handle entry : sentences) {
@@ -145,8 +137,6 @@ NB_MODULE(refiner, m) {
   }, "sentences"_a);
 
   // Sentence breaks and opaque spans.
-  m.def("restore_sentence_breaks", released([](const u32& text, const u32& raw) {
-    return rf::restore_sentence_breaks(text, raw);
-  }), "text"_a, "raw"_a);
-  m.def("opaque_spans", released([](const u32& text) { return rf::opaque_spans(text); }), "text"_a);
+  m.def("restore_sentence_breaks", &rf::restore_sentence_breaks, "text"_a, "raw"_a, kNoGil);
+  m.def("opaque_spans", &rf::opaque_spans, "text"_a, kNoGil);
 }

@@ -11,4 +11,5 @@ void bind_seqmatch(nanobind::module_& m);
 void bind_pyhelpers(nanobind::module_& m);
 void bind_sealed_fixture(nanobind::module_& m);
 void bind_pinyin(nanobind::module_& m);
+void bind_regex(nanobind::module_& m);
 }  // namespace vx::corepy

@@ -15,4 +15,5 @@ NB_MODULE(_core, m) {
   vx::corepy::bind_pyhelpers(m);
   vx::corepy::bind_sealed_fixture(m);
   vx::corepy::bind_pinyin(m);
+  vx::corepy::bind_regex(m);
 }

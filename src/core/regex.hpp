@@ -176,6 +176,8 @@ class Regex {
   u32 expand(const Match& m, u32v repl) const;
 
   std::vector<std::optional<u32>> split(u32v s, std::size_t maxsplit = 0) const;
+  // split() as views into s (nullopt for a group that took no part): no copies.
+  std::vector<std::optional<u32v>> split_views(u32v s, std::size_t maxsplit = 0) const;
 
   int groups() const;
   int group_index(std::string_view name) const;  // -1 when there is no such group

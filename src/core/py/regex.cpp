@@ -164,13 +164,17 @@ nb::list findall(const Regex& re, nb::str string, Py_ssize_t pos,
   }
   // Python's shape: whole matches, the one group's text, or a tuple of every group's text.
   const int ng = re.groups();
+  nb::str empty("");
+  auto text_of = [&](const vx::re::Match& m, int g) -> nb::object {
+    return m.matched(g) ? slice(string, *s.text, m.group(g)) : nb::object(empty);
+  };
   nb::list out;
   for (const auto& m : ms) {
     if (ng <= 1) {
-      out.append(slice(string, *s.text, m.group(ng)));
+      out.append(text_of(m, ng));
     } else {
       nb::list items;
-      for (int g = 1; g <= ng; ++g) items.append(slice(string, *s.text, m.group(g)));
+      for (int g = 1; g <= ng; ++g) items.append(text_of(m, g));
       out.append(nb::tuple(items));
     }
   }

@@ -174,6 +174,8 @@ FIXED_CASES = [
     (r"[\ud800-\ud8ff]|x", 0, "x", "fullmatch", True),
     (r"(a++)a", 0, "aaa", "search", False),
     (r"(?>a+)b", 0, "aab", "search", True),
+    # former bugs
+    (r"(a)|b", 0, "ab", "findall", ["a", ""]),  # an unmatched single group gives ""
 ]
 
 

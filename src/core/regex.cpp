@@ -1124,15 +1124,15 @@ u32 Regex::sub(const std::function<u32(const Match&)>& repl, u32v s, std::size_t
   return subn(repl, s, count).first;
 }
 
-std::vector<std::optional<u32>> Regex::split(u32v s, std::size_t maxsplit) const {
-  std::vector<std::optional<u32>> out;
+std::vector<std::optional<u32v>> Regex::split_views(u32v s, std::size_t maxsplit) const {
+  std::vector<std::optional<u32v>> out;
   std::size_t n = 0, last = 0;
   const int ng = groups();
   each(s, [&](const Match& m) {
-    out.emplace_back(u32(s.substr(last, m.start() - last)));
+    out.emplace_back(s.substr(last, m.start() - last));
     for (int g = 1; g <= ng; ++g) {
       if (m.matched(g))
-        out.emplace_back(u32(m.group(g)));
+        out.emplace_back(m.group(g));
       else
         out.emplace_back(std::nullopt);
     }
@@ -1140,7 +1140,18 @@ std::vector<std::optional<u32>> Regex::split(u32v s, std::size_t maxsplit) const
     ++n;
     return !(maxsplit && n >= maxsplit);
   });
-  out.emplace_back(u32(s.substr(last)));
+  out.emplace_back(s.substr(last));
+  return out;
+}
+
+std::vector<std::optional<u32>> Regex::split(u32v s, std::size_t maxsplit) const {
+  std::vector<std::optional<u32>> out;
+  for (const auto& v : split_views(s, maxsplit)) {
+    if (v)
+      out.emplace_back(u32(*v));
+    else
+      out.emplace_back(std::nullopt);
+  }
   return out;
 }
 

@@ -31,11 +31,17 @@
 // Known differences from Python's re, kept on purpose: flags a (ASCII) and L (locale) are
 // refused with vx::re::error; a look-behind may hold alternatives of different fixed widths
 // (Python refuses them); an unknown group name in a template raises vx::re::error (Python:
-// IndexError); Match::lastindex is the matched group that ends last (ties: the one whose ")"
-// comes last in the pattern), which is Python's answer except for groups inside look-arounds.
+// IndexError); \N{...} takes Unicode names and ICU's name aliases, not the abbreviations
+// Python also takes ("NBSP"); match() with pos past endpos finds nothing (Python's can report
+// an empty match beyond endpos there); Match::lastindex is the matched group that ends last
+// (ties: the one whose ")" comes last in the pattern), which is Python's answer except for
+// groups inside look-arounds.
 //
 // Thread-safety: a Regex is immutable after construction and may be used from many threads at
-// once; match data is per call. Construction costs a compile (and a JIT compile).
+// once; match data and the JIT stack are per thread, and a callback may run other matches.
+// Cost: construction translates and compiles the pattern (and JIT-compiles it); match() and
+// fullmatch() compile an anchored variant on first use. A search costs the O(n) subject check
+// plus the match; each further match of finditer/sub/split costs one JIT call.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +65,7 @@ inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
 // Limits applied to every match (see "Safety" above).
 inline constexpr std::uint32_t kMatchLimit = 5'000'000;
 inline constexpr std::uint32_t kDepthLimit = 5'000'000;
-inline constexpr std::uint32_t kHeapLimitKiB = 256 * 1024;
+inline constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
 
 enum Flags : unsigned { NONE = 0, I = 1u << 0, M = 1u << 1, S = 1u << 2, X = 1u << 3 };
 
@@ -176,6 +182,8 @@ class Regex {
   u32 expand(const Match& m, u32v repl) const;
 
   std::vector<std::optional<u32>> split(u32v s, std::size_t maxsplit = 0) const;
+  // split() as views into s (nullopt for a group that took no part): no copies.
+  std::vector<std::optional<u32v>> split_views(u32v s, std::size_t maxsplit = 0) const;
 
   int groups() const;
   int group_index(std::string_view name) const;  // -1 when there is no such group

@@ -146,25 +146,54 @@ nb::tuple subn(nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str stri
   return nb::make_tuple(vx::py::from_u32(r.first), r.second);
 }
 
+// A piece of the subject as a slice of the original str (keeps its compact storage).
+nb::object slice(nb::handle string, const std::u32string& text, std::u32string_view piece) {
+  const auto at = static_cast<Py_ssize_t>(piece.data() - text.data());
+  PyObject* o = PyUnicode_Substring(string.ptr(), at, at + static_cast<Py_ssize_t>(piece.size()));
+  if (!o) throw nb::python_error();
+  return nb::steal(o);
+}
+
 nb::list findall(const Regex& re, nb::str string, Py_ssize_t pos,
                  std::optional<Py_ssize_t> endpos) {
   Subject s = subject(string, pos, endpos);
-  std::vector<std::vector<std::u32string>> rows;
+  std::vector<vx::re::Match> ms;
   {
     nb::gil_scoped_release release;
-    rows = re.findall(*s.text, s.pos, s.endpos);
+    ms = re.finditer(*s.text, s.pos, s.endpos);
   }
+  // Python's shape: whole matches, the one group's text, or a tuple of every group's text.
+  const int ng = re.groups();
+  nb::str empty("");
+  auto text_of = [&](const vx::re::Match& m, int g) -> nb::object {
+    return m.matched(g) ? slice(string, *s.text, m.group(g)) : nb::object(empty);
+  };
   nb::list out;
-  const bool tuples = re.groups() > 1;
-  for (const auto& row : rows) {
-    if (!tuples) {
-      out.append(vx::py::from_u32(row[0]));
+  for (const auto& m : ms) {
+    if (ng <= 1) {
+      out.append(text_of(m, ng));
     } else {
       nb::list items;
-      for (const auto& t : row) items.append(vx::py::from_u32(t));
+      for (int g = 1; g <= ng; ++g) items.append(text_of(m, g));
       out.append(nb::tuple(items));
     }
   }
+  return out;
+}
+
+nb::list split(const Regex& re, nb::str string, Py_ssize_t maxsplit) {
+  Subject s = subject(string, 0, std::nullopt);
+  nb::list out;
+  if (maxsplit < 0) {  // Python's re does not split at all for a negative maxsplit
+    out.append(string);
+    return out;
+  }
+  std::vector<std::optional<std::u32string_view>> pieces;
+  {
+    nb::gil_scoped_release release;
+    pieces = re.split_views(*s.text, static_cast<std::size_t>(maxsplit));
+  }
+  for (const auto& p : pieces) out.append(p ? slice(string, *s.text, *p) : nb::none());
   return out;
 }
 
@@ -318,14 +347,7 @@ void bind_regex(nb::module_& m) {
           },
           "repl"_a, "string"_a, "count"_a = 0)
       .def("subn", &subn, "repl"_a, "string"_a, "count"_a = 0)
-      .def(
-          "split",
-          [](const Regex& re, const std::u32string& string, Py_ssize_t maxsplit) {
-            if (maxsplit < 0) return std::vector<std::optional<std::u32string>>{string};
-            nb::gil_scoped_release release;
-            return re.split(string, static_cast<std::size_t>(maxsplit));
-          },
-          "string"_a, "maxsplit"_a = 0)
+      .def("split", &split, "string"_a, "maxsplit"_a = 0)
       .def_prop_ro("pattern", [](const Regex& re) { return std::u32string(re.pattern()); })
       .def_prop_ro("flags", [](const Regex& re) { return to_py_flags(re.flags()); })
       .def_prop_ro("groups", &Regex::groups)

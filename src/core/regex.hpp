@@ -14,22 +14,39 @@
 //   Python 3.7+: an empty match may directly follow a non-empty one, and after an empty match
 //   the next one must not be empty at the same position.
 //
-// Safety: each match runs under a match limit and a depth limit. A pathological pattern and
-// subject that would backtrack for minutes stops there and counts as "no match" — never an
-// exception on ordinary text. A pattern that fails to compile throws vx::re::error (with
-// PCRE2's message and offset) at construction.
+// Safety: each match runs under PCRE2's match limit (kMatchLimit backtracking steps), depth
+// limit and heap limit (kHeapLimitKiB of backtracking memory). A pathological pattern and
+// subject that would backtrack for minutes stops there, within about a second at most, and
+// counts as "no match" (for sub/split/finditer: the scan ends there, the rest of the text is
+// left as it is) -- never an exception on ordinary text. A pattern that fails to compile throws
+// vx::re::error (with a message naming the pattern and the offset of the fault) at
+// construction, as do Python-style syntax errors ("bad escape \q", "nothing to repeat", ...).
+//
+// Text: subjects and patterns are code points. A C++ caller must not pass lone surrogates
+// (U+D800-DFFF) or values above U+10FFFF in a subject; each operation checks its subject once
+// (O(n), cheap next to the match) and throws std::invalid_argument for one. Text that comes
+// from Python through the str caster never holds one. A surrogate written as a \u or \U escape
+// in a pattern matches nothing, since no subject can hold it; a literal one is an error.
+//
+// Known differences from Python's re, kept on purpose: flags a (ASCII) and L (locale) are
+// refused with vx::re::error; a look-behind may hold alternatives of different fixed widths
+// (Python refuses them); an unknown group name in a template raises vx::re::error (Python:
+// IndexError); Match::lastindex is the matched group that ends last (ties: the one whose ")"
+// comes last in the pattern), which is Python's answer except for groups inside look-arounds.
 //
 // Thread-safety: a Regex is immutable after construction and may be used from many threads at
 // once; match data is per call. Construction costs a compile (and a JIT compile).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,6 +55,11 @@ namespace vx::re {
 using u32 = std::u32string;
 using u32v = std::u32string_view;
 inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+// Limits applied to every match (see "Safety" above).
+inline constexpr std::uint32_t kMatchLimit = 5'000'000;
+inline constexpr std::uint32_t kDepthLimit = 5'000'000;
+inline constexpr std::uint32_t kHeapLimitKiB = 256 * 1024;
 
 enum Flags : unsigned { NONE = 0, I = 1u << 0, M = 1u << 1, S = 1u << 2, X = 1u << 3 };
 
@@ -64,7 +86,7 @@ class Match {
   }
   u32v group(std::string_view name) const;
   int groups() const { return static_cast<int>(spans_.size() / 2) - 1; }
-  // Python's m.lastindex: the highest-numbered group that closed last; -1 for None.
+  // Python's m.lastindex: the group that closed last; -1 for None (see "Known differences").
   int lastindex() const { return lastindex_; }
   u32v subject() const { return subject_; }
   const Regex& re() const { return *re_; }
@@ -123,21 +145,30 @@ class Regex {
   std::optional<Match> exec(u32v s, std::size_t pos, std::size_t endpos, bool anchored,
                             bool notempty_atstart) const;
 
+  // Throws std::invalid_argument when s holds a lone surrogate or a value above U+10FFFF.
+  static void check_text(u32v s);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   explicit Regex(std::unique_ptr<Impl> impl);
+  enum class Mode { search, match, full };
+  // One attempt without the subject check (the caller has checked s once).
+  std::optional<Match> run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,
+                            bool notempty_atstart) const;
 };
 
-// re.escape
+// Python's re.escape: a backslash before each of ()[]{}?*+-|^$\.&~# and the ASCII white space
+// \t \n \v \f \r and space; every other character is kept.
 u32 escape(u32v s);
 
 template <class F>
 void Regex::each(u32v s, F&& f, std::size_t pos, std::size_t endpos) const {
+  check_text(s);
   if (endpos > s.size()) endpos = s.size();
   bool after_empty = false;
   while (pos <= endpos) {
-    auto m = exec(s, pos, endpos, false, after_empty);
+    auto m = run_(s, pos, endpos, Mode::search, after_empty);
     if (!m) break;
     if constexpr (std::is_same_v<decltype(f(*m)), bool>) {
       if (!f(*m)) return;

@@ -3,8 +3,19 @@
 // Each per-character predicate answers what Python's str method answers for a one-character
 // string; the string forms answer what the str method answers for the whole string (false for
 // the empty string, as Python does). The mappings are Python's full mappings: lower() and
-// upper() apply SpecialCasing (final sigma in lower(), "ß".upper() == "SS", "İ".lower() ==
-// "i̇"), casefold() applies full case folding. Thread-safe; O(n).
+// upper() apply SpecialCasing's unconditional rules (no language rules; "ß".upper() == "SS",
+// "İ".lower() == "i̇"), lower() applies Python's final-sigma rule (Σ becomes ς after a cased
+// character, skipping case-ignorable ones, when no cased character follows), casefold()
+// applies full case folding (CaseFolding's C and F entries).
+//   isupper(s) / islower(s): at least one upper-case (lower-case) character and no lower-case
+//   (upper-case) or title-case one; a single character is judged by its Uppercase (Lowercase)
+//   property alone, as Python does.
+//   isalnum: isalpha, isdecimal, isdigit or isnumeric. isspace: text::is_space.
+// The data is ICU's Unicode 15.0 (Python 3.11 has 14.0; the two agree on every code point
+// 14.0 assigns except five modifier letters that 15.0 made lower-case: U+10FC, U+A7F2-A7F4,
+// U+AB69). Code points above U+10FFFF have no properties and map to themselves.
+// Thread-safe. The first call builds a lookup table from ICU (about 20 ms, once per
+// process); afterwards each character costs one table lookup, and ASCII none. O(n).
 #pragma once
 
 #include <string>

@@ -1,0 +1,343 @@
+// voxtrel._core.Regex: the Python face of core/regex (Python's re semantics on PCRE2).
+//
+// Flags are Python's own values (re.I == _core.I ...), so either may be passed. Matching runs
+// with the GIL released unless a Python callable replaces the matches; an exception raised by
+// that callable (KeyboardInterrupt included) propagates unchanged. Pattern errors raise
+// Python's re.error.
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "core/py/bind.hpp"
+#include "core/regex.hpp"
+#include "core/text.hpp"
+#include "py/text.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+
+namespace vx::corepy {
+namespace {
+
+using vx::re::Regex;
+
+constexpr long kPyI = 2, kPyL = 4, kPyM = 8, kPyS = 16, kPyU = 32, kPyX = 64;
+
+unsigned to_flags(long py) {
+  if (py & ~(kPyI | kPyM | kPyS | kPyU | kPyX))
+    throw nb::value_error(("unsupported regular-expression flags: " + std::to_string(py) +
+                           " (only I, M, S, X and U are supported)")
+                              .c_str());
+  (void)kPyL;
+  return ((py & kPyI) ? vx::re::I : 0) | ((py & kPyM) ? vx::re::M : 0) |
+         ((py & kPyS) ? vx::re::S : 0) | ((py & kPyX) ? vx::re::X : 0);
+}
+
+long to_py_flags(unsigned f) {
+  return kPyU | ((f & vx::re::I) ? kPyI : 0) | ((f & vx::re::M) ? kPyM : 0) |
+         ((f & vx::re::S) ? kPyS : 0) | ((f & vx::re::X) ? kPyX : 0);
+}
+
+// A match as Python sees it: the C++ match over a shared copy of the subject's code points,
+// and the original str object (group texts are slices of it).
+struct PyMatch {
+  nb::object string;
+  nb::object re;
+  std::shared_ptr<const std::u32string> text;
+  vx::re::Match m;
+  Py_ssize_t pos = 0, endpos = 0;
+};
+
+using Text = std::shared_ptr<const std::u32string>;
+
+PyMatch make_match(const vx::re::Match& m, nb::handle string, nb::handle re, const Text& text,
+                   Py_ssize_t pos, Py_ssize_t endpos) {
+  return PyMatch{nb::borrow(string), nb::borrow(re), text, m, pos, endpos};
+}
+
+int group_arg(const PyMatch& pm, nb::handle g) {
+  const Regex& re = pm.m.re();
+  long idx = -1;
+  if (nb::isinstance<nb::str>(g)) {
+    idx = re.group_index(nb::cast<std::string>(g));
+  } else if (nb::isinstance<nb::int_>(g)) {
+    idx = nb::cast<long>(g);
+  }
+  if (idx < 0 || idx > re.groups()) throw nb::index_error("no such group");
+  return static_cast<int>(idx);
+}
+
+nb::object group_text(const PyMatch& pm, int g, nb::handle dflt = nb::none()) {
+  auto [s, e] = pm.m.span(g);
+  if (s < 0) return nb::borrow(dflt);
+  PyObject* o = PyUnicode_Substring(pm.string.ptr(), s, e);
+  if (!o) throw nb::python_error();
+  return nb::steal(o);
+}
+
+struct Subject {
+  Text text;
+  std::size_t pos, endpos;
+};
+
+Subject subject(nb::handle string, Py_ssize_t pos, std::optional<Py_ssize_t> endpos) {
+  auto text = std::make_shared<const std::u32string>(vx::py::to_u32(string));
+  const auto n = static_cast<Py_ssize_t>(text->size());
+  const Py_ssize_t p = std::clamp<Py_ssize_t>(pos, 0, n);
+  const Py_ssize_t e = endpos ? std::clamp<Py_ssize_t>(*endpos, 0, n) : n;
+  return Subject{std::move(text), static_cast<std::size_t>(p), static_cast<std::size_t>(e)};
+}
+
+using Finder = std::optional<vx::re::Match> (Regex::*)(std::u32string_view, std::size_t,
+                                                       std::size_t) const;
+
+template <Finder F>
+nb::object find_one(nb::pointer_and_handle<Regex> self, nb::str string, Py_ssize_t pos,
+                    std::optional<Py_ssize_t> endpos) {
+  Subject s = subject(string, pos, endpos);
+  std::optional<vx::re::Match> m;
+  {
+    nb::gil_scoped_release release;
+    m = (self.p->*F)(*s.text, s.pos, s.endpos);
+  }
+  if (!m) return nb::none();
+  return nb::cast(make_match(*m, string, self.h, s.text, static_cast<Py_ssize_t>(s.pos),
+                             static_cast<Py_ssize_t>(s.endpos)));
+}
+
+std::u32string call_repl(nb::handle fn, const PyMatch& pm) {
+  nb::object r = fn(pm);
+  if (r.is_none()) return {};
+  if (!nb::isinstance<nb::str>(r)) {
+    PyErr_Format(PyExc_TypeError, "expected str instance, %s found", Py_TYPE(r.ptr())->tp_name);
+    throw nb::python_error();
+  }
+  return vx::py::to_u32(r);
+}
+
+nb::tuple subn(nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str string,
+               Py_ssize_t count) {
+  const Regex& re = *self.p;
+  auto text = std::make_shared<const std::u32string>(vx::py::to_u32(string));
+  const std::size_t cnt = count < 0 ? 0 : static_cast<std::size_t>(count);
+  std::pair<std::u32string, std::size_t> r;
+  if (count < 0) {
+    // Python's re makes no replacement for a negative count.
+    r = {*text, 0};
+  } else if (nb::isinstance<nb::str>(repl)) {
+    std::u32string tmpl = vx::py::to_u32(repl);
+    nb::gil_scoped_release release;
+    r = re.subn(std::u32string_view(tmpl), *text, cnt);
+  } else if (PyCallable_Check(repl.ptr())) {
+    const auto n = static_cast<Py_ssize_t>(text->size());
+    std::function<std::u32string(const vx::re::Match&)> fn = [&](const vx::re::Match& m) {
+      return call_repl(repl, make_match(m, string, self.h, text, 0, n));
+    };
+    r = re.subn(fn, *text, cnt);
+  } else {
+    PyErr_Format(PyExc_TypeError, "expected str or callable, %s found",
+                 Py_TYPE(repl.ptr())->tp_name);
+    throw nb::python_error();
+  }
+  return nb::make_tuple(vx::py::from_u32(r.first), r.second);
+}
+
+nb::list findall(const Regex& re, nb::str string, Py_ssize_t pos,
+                 std::optional<Py_ssize_t> endpos) {
+  Subject s = subject(string, pos, endpos);
+  std::vector<std::vector<std::u32string>> rows;
+  {
+    nb::gil_scoped_release release;
+    rows = re.findall(*s.text, s.pos, s.endpos);
+  }
+  nb::list out;
+  const bool tuples = re.groups() > 1;
+  for (const auto& row : rows) {
+    if (!tuples) {
+      out.append(vx::py::from_u32(row[0]));
+    } else {
+      nb::list items;
+      for (const auto& t : row) items.append(vx::py::from_u32(t));
+      out.append(nb::tuple(items));
+    }
+  }
+  return out;
+}
+
+double loop(const Regex& re, const std::string& op, const std::u32string& text,
+            const std::u32string& repl, long n) {
+  nb::gil_scoped_release release;
+  const auto t0 = std::chrono::steady_clock::now();
+  std::size_t sink = 0;
+  for (long k = 0; k < n; ++k) {
+    if (op == "search")
+      sink += re.search(text).has_value();
+    else if (op == "sub")
+      sink += re.sub(std::u32string_view(repl), text).size();
+    else if (op == "split")
+      sink += re.split(text).size();
+    else if (op == "findall")
+      sink += re.findall(text).size();
+    else
+      throw std::invalid_argument("unknown operation: " + op);
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  (void)sink;
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+}  // namespace
+
+void bind_regex(nb::module_& m) {
+  // Held for the life of the process (never released at exit, when Python is gone).
+  static PyObject* re_error = nb::object(nb::module_::import_("re").attr("error")).release().ptr();
+  nb::register_exception_translator(
+      [](const std::exception_ptr& p, void*) {
+        try {
+          std::rethrow_exception(p);
+        } catch (const vx::re::error& e) {
+          PyErr_SetString(re_error, e.what());
+        }
+      },
+      nullptr);
+
+  m.attr("I") = kPyI;
+  m.attr("M") = kPyM;
+  m.attr("S") = kPyS;
+  m.attr("X") = kPyX;
+  m.def(
+      "escape", [](const std::u32string& s) { return vx::re::escape(s); }, "pattern"_a,
+      "Python's re.escape.");
+
+  nb::class_<PyMatch>(m, "Match", "A match, as Python's re.Match (offsets in code points).")
+      .def(
+          "group",
+          [](const PyMatch& pm, nb::args args) -> nb::object {
+            if (args.size() == 0) return group_text(pm, 0);
+            if (args.size() == 1) return group_text(pm, group_arg(pm, args[0]));
+            nb::list out;
+            for (nb::handle a : args) out.append(group_text(pm, group_arg(pm, a)));
+            return nb::tuple(out);
+          })
+      .def("__getitem__", [](const PyMatch& pm, nb::handle g) { return group_text(pm, group_arg(pm, g)); })
+      .def(
+          "groups",
+          [](const PyMatch& pm, nb::handle dflt) {
+            nb::list out;
+            for (int g = 1; g <= pm.m.groups(); ++g) out.append(group_text(pm, g, dflt));
+            return nb::tuple(out);
+          },
+          "default"_a = nb::none())
+      .def(
+          "groupdict",
+          [](const PyMatch& pm, nb::handle dflt) {
+            nb::dict out;
+            for (const auto& [name, g] : pm.m.re().group_names())
+              out[nb::str(name.c_str())] = group_text(pm, g, dflt);
+            return out;
+          },
+          "default"_a = nb::none())
+      .def(
+          "span",
+          [](const PyMatch& pm, nb::handle g) {
+            auto [s, e] = pm.m.span(group_arg(pm, g));
+            return nb::make_tuple(s, e);
+          },
+          "group"_a = 0)
+      .def(
+          "start", [](const PyMatch& pm, nb::handle g) { return pm.m.span(group_arg(pm, g)).first; },
+          "group"_a = 0)
+      .def(
+          "end", [](const PyMatch& pm, nb::handle g) { return pm.m.span(group_arg(pm, g)).second; },
+          "group"_a = 0)
+      .def(
+          "expand",
+          [](const PyMatch& pm, const std::u32string& tmpl) { return pm.m.re().expand(pm.m, tmpl); },
+          "template"_a)
+      .def_prop_ro("lastindex",
+                   [](const PyMatch& pm) -> nb::object {
+                     const int li = pm.m.lastindex();
+                     return li < 0 ? nb::object(nb::none()) : nb::object(nb::int_(li));
+                   })
+      .def_prop_ro("lastgroup",
+                   [](const PyMatch& pm) -> nb::object {
+                     for (const auto& [name, g] : pm.m.re().group_names())
+                       if (g == pm.m.lastindex()) return nb::str(name.c_str());
+                     return nb::none();
+                   })
+      .def_ro("string", &PyMatch::string)
+      .def_ro("re", &PyMatch::re)
+      .def_ro("pos", &PyMatch::pos)
+      .def_ro("endpos", &PyMatch::endpos)
+      .def("__repr__", [](const PyMatch& pm) {
+        return nb::str("<voxtrel._core.Match object; span=({}, {}), match={!r}>")
+            .format(pm.m.start(), pm.m.end(), group_text(pm, 0));
+      });
+
+  nb::class_<Regex>(m, "Regex",
+                    "A compiled pattern in Python's re syntax, matched by PCRE2 with re's results.")
+      .def(
+          "__init__",
+          [](Regex* self, const std::u32string& pattern, long flags) {
+            new (self) Regex(pattern, to_flags(flags));
+          },
+          "pattern"_a, "flags"_a = 0)
+      .def("match", &find_one<&Regex::match>, "string"_a, "pos"_a = 0, "endpos"_a = nb::none())
+      .def("fullmatch", &find_one<&Regex::fullmatch>, "string"_a, "pos"_a = 0,
+           "endpos"_a = nb::none())
+      .def("search", &find_one<&Regex::search>, "string"_a, "pos"_a = 0, "endpos"_a = nb::none())
+      .def(
+          "finditer",
+          [](nb::pointer_and_handle<Regex> self, nb::str string, Py_ssize_t pos,
+             std::optional<Py_ssize_t> endpos) {
+            Subject s = subject(string, pos, endpos);
+            std::vector<vx::re::Match> ms;
+            {
+              nb::gil_scoped_release release;
+              ms = self.p->finditer(*s.text, s.pos, s.endpos);
+            }
+            nb::list out;
+            for (const auto& m : ms)
+              out.append(nb::cast(make_match(m, string, self.h, s.text,
+                                             static_cast<Py_ssize_t>(s.pos),
+                                             static_cast<Py_ssize_t>(s.endpos))));
+            return out;
+          },
+          "string"_a, "pos"_a = 0, "endpos"_a = nb::none(),
+          "All matches, left to right, as a list of Match objects.")
+      .def("findall", &findall, "string"_a, "pos"_a = 0, "endpos"_a = nb::none())
+      .def(
+          "sub",
+          [](nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str string, Py_ssize_t count) {
+            nb::tuple t = subn(self, repl, string, count);
+            return nb::object(t[0]);
+          },
+          "repl"_a, "string"_a, "count"_a = 0)
+      .def("subn", &subn, "repl"_a, "string"_a, "count"_a = 0)
+      .def(
+          "split",
+          [](const Regex& re, const std::u32string& string, Py_ssize_t maxsplit) {
+            if (maxsplit < 0) return std::vector<std::optional<std::u32string>>{string};
+            nb::gil_scoped_release release;
+            return re.split(string, static_cast<std::size_t>(maxsplit));
+          },
+          "string"_a, "maxsplit"_a = 0)
+      .def_prop_ro("pattern", [](const Regex& re) { return std::u32string(re.pattern()); })
+      .def_prop_ro("flags", [](const Regex& re) { return to_py_flags(re.flags()); })
+      .def_prop_ro("groups", &Regex::groups)
+      .def_prop_ro("groupindex", [](const Regex& re) {
+        nb::dict out;
+        for (const auto& [name, g] : re.group_names()) out[nb::str(name.c_str())] = g;
+        return out;
+      });
+
+  m.def("regex_loop", &loop, "regex"_a, "op"_a, "text"_a, "repl"_a = std::u32string(), "n"_a = 1,
+        "Runs one operation n times in C++ (GIL released) and returns the seconds taken; for "
+        "benchmarks.");
+}
+
+}  // namespace vx::corepy

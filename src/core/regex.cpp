@@ -1,0 +1,1130 @@
+// Python `re` on PCRE2 (32-bit): the translator from Python's pattern syntax, the matcher with
+// its per-thread match state, and Python's operations built on one search primitive.
+#define PCRE2_CODE_UNIT_WIDTH 32
+#include "core/regex.hpp"
+
+#include <pcre2.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "core/text.hpp"
+
+namespace vx::re {
+
+namespace {
+
+constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr bool is_ascii_letter(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+constexpr bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+constexpr bool is_octal(char32_t c) { return c >= U'0' && c <= U'7'; }
+constexpr int hex_value(char32_t c) {
+  if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
+  if (c >= U'a' && c <= U'f') return static_cast<int>(c - U'a' + 10);
+  if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A' + 10);
+  return -1;
+}
+
+// Python's white space (str.isspace) as the body of a PCRE2 class.
+constexpr std::u32string_view kSpaceBody =
+    U"\\x{9}-\\x{d}\\x{1c}-\\x{20}\\x{85}\\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}"
+    U"\\x{202f}\\x{205f}\\x{3000}";
+// A class that holds every code point, and one that holds none (both one character wide, so
+// they keep a look-behind's width).
+constexpr std::u32string_view kAnyChar = U"[\\x{0}-\\x{10ffff}]";
+constexpr std::u32string_view kNoChar = U"[^\\x{0}-\\x{10ffff}]";
+
+u32 ascii(std::string_view s) { return u32(s.begin(), s.end()); }
+
+std::string hex(std::uint32_t v) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), digits[v & 15]);
+    v >>= 4;
+  } while (v);
+  return out;
+}
+
+u32 hex_escape(char32_t c) { return ascii("\\x{" + hex(static_cast<std::uint32_t>(c)) + "}"); }
+
+std::string describe(u32v pattern) {
+  constexpr std::size_t kMax = 200;
+  std::string p = text::to_utf8(pattern.substr(0, kMax));
+  if (pattern.size() > kMax) p += "...";
+  return "\"" + p + "\"";
+}
+
+bool is_identifier(u32v name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<UChar32>(name[i]);
+    const bool ok = i == 0 ? (c == '_' || u_hasBinaryProperty(c, UCHAR_XID_START))
+                           : u_hasBinaryProperty(c, UCHAR_XID_CONTINUE);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Python's int() for a group number in a template or a condition: ASCII digits only.
+std::optional<std::size_t> parse_number(u32v s) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  std::size_t v = 0;
+  for (char32_t c : s) {
+    if (!is_digit(c)) return std::nullopt;
+    v = v * 10 + (c - U'0');
+  }
+  return v;
+}
+
+// Result of translating a Python pattern into PCRE2's syntax.
+struct Translation {
+  u32 out;                      // the PCRE2 pattern
+  std::vector<std::size_t> src;  // for each code unit of out, the pattern offset it came from
+  std::uint32_t options = 0;     // compile options from global inline flags
+  unsigned flags = 0;            // the given flags plus global inline flags
+  int groups = 0;
+  std::vector<std::pair<std::string, int>> names;
+  std::vector<int> close_rank;  // close_rank[g]: order in which group g's ")" stands
+};
+
+class Translator {
+ public:
+  Translator(u32v pattern, unsigned flags) : p_(pattern), n_(pattern.size()) {
+    t_.flags = flags;
+    verbose_ = (flags & X) != 0;
+    t_.close_rank.push_back(0);
+    closed_.push_back(true);
+  }
+
+  Translation run() {
+    for (std::size_t k = 0; k < n_; ++k) {
+      if (is_surrogate(p_[k]) || p_[k] > 0x10FFFF)
+        fail("the pattern holds a lone surrogate or a value above U+10FFFF", k);
+    }
+    while (i_ < n_) {
+      tok_ = i_;
+      const char32_t c = p_[i_];
+      if (verbose_) {
+        if (c == U' ' || (c >= U'\t' && c <= U'\r')) {
+          ++i_;
+          continue;
+        }
+        if (c == U'#') {
+          while (i_ < n_ && p_[i_] != U'\n') ++i_;
+          continue;
+        }
+      }
+      switch (c) {
+        case U'\\':
+          escape();
+          break;
+        case U'[':
+          klass();
+          last_ = Last::atom;
+          at_start_ = false;
+          break;
+        case U'(':
+          open_group();
+          break;
+        case U')':
+          close_group();
+          break;
+        case U'|':
+          ++i_;
+          emit(U"|");
+          last_ = Last::none;
+          if (stack_.empty()) first_branch_ = false;
+          at_start_ = false;
+          break;
+        case U'*':
+        case U'+':
+        case U'?':
+          ++i_;
+          quantifier(u32(1, c));
+          break;
+        case U'{':
+          brace();
+          break;
+        case U'.':
+          ++i_;
+          emit(U".");
+          last_ = Last::atom;
+          at_start_ = false;
+          break;
+        case U'^':
+        case U'$':
+          ++i_;
+          emit(u32(1, c));
+          last_ = Last::none;
+          at_start_ = false;
+          break;
+        default:
+          ++i_;
+          literal(c);
+          break;
+      }
+    }
+    if (!stack_.empty()) fail("missing ), unterminated subpattern", stack_.back().open);
+    for (auto [g, at] : cond_refs_) {
+      if (g > t_.groups) fail("invalid group reference " + std::to_string(g), at);
+    }
+    return std::move(t_);
+  }
+
+ private:
+  enum class Last { none, atom, quant, quant_mod };
+  struct Frame {
+    std::size_t open;
+    int group;  // 0 when not capturing
+    bool verbose;
+  };
+
+  u32v p_;
+  std::size_t n_;
+  std::size_t i_ = 0;
+  std::size_t tok_ = 0;
+  Translation t_;
+  bool verbose_ = false;
+  bool at_start_ = true;
+  bool first_branch_ = true;
+  Last last_ = Last::none;
+  std::vector<Frame> stack_;
+  std::vector<bool> closed_;
+  std::unordered_map<std::string, int> name_index_;
+  std::vector<std::pair<int, std::size_t>> cond_refs_;
+  int closes_ = 0;
+
+  [[noreturn]] void fail(const std::string& msg, std::size_t at) const {
+    throw error(msg + " at position " + std::to_string(at) + " in the pattern " + describe(p_),
+                at);
+  }
+
+  void emit(u32v s) {
+    t_.out += s;
+    t_.src.insert(t_.src.end(), s.size(), tok_);
+  }
+
+  void atom(u32v s) {
+    emit(s);
+    last_ = Last::atom;
+    at_start_ = false;
+  }
+
+  // One literal code point outside a class.
+  void literal(char32_t c) {
+    if (is_surrogate(c)) {
+      atom(kNoChar);
+    } else if (c < 0x80 && !is_digit(c) && !is_ascii_letter(c)) {
+      if (c > 0x20 && c < 0x7F)
+        atom(u32{U'\\', c});
+      else
+        atom(hex_escape(c));
+    } else {
+      atom(u32(1, c));
+    }
+  }
+
+  void quantifier(u32v q) {
+    if (last_ == Last::none) fail("nothing to repeat", tok_);
+    if (last_ == Last::quant_mod) fail("multiple repeat", tok_);
+    if (last_ == Last::quant) {
+      // "?" after a repeat makes it lazy, "+" possessive; anything else is a second repeat.
+      if (q == U"?" || q == U"+") {
+        emit(q);
+        last_ = Last::quant_mod;
+        return;
+      }
+      fail("multiple repeat", tok_);
+    }
+    emit(q);
+    last_ = Last::quant;
+  }
+
+  // "{" starts a repeat when it reads {m}, {m,}, {,n}, {m,n} or {,} (ASCII digits); otherwise it
+  // is a literal brace, as in Python.
+  void brace() {
+    std::size_t j = i_ + 1;
+    auto digits = [&](std::size_t& k) {
+      std::size_t s = k;
+      while (k < n_ && is_digit(p_[k])) ++k;
+      return p_.substr(s, k - s);
+    };
+    u32v lo = digits(j), hi;
+    bool comma = false;
+    if (j < n_ && p_[j] == U',') {
+      comma = true;
+      ++j;
+      hi = digits(j);
+    } else {
+      hi = lo;
+    }
+    if (j >= n_ || p_[j] != U'}' || (j == i_ + 1)) {
+      ++i_;
+      literal(U'{');
+      return;
+    }
+    auto number = [&](u32v d) -> std::uint64_t {
+      std::uint64_t v = 0;
+      for (char32_t c : d) v = std::min<std::uint64_t>(v * 10 + (c - U'0'), 1ull << 40);
+      return v;
+    };
+    const std::uint64_t mn = lo.empty() ? 0 : number(lo);
+    if (!hi.empty() && number(hi) < mn) fail("min repeat greater than max repeat", tok_);
+    std::string q = "{" + std::to_string(mn) + ",";
+    if (!hi.empty()) q += std::to_string(number(hi));
+    q += "}";
+    (void)comma;
+    i_ = j + 1;
+    quantifier(ascii(q));
+  }
+
+  // Reads hex digits for \x, \u, \U (exactly `count` of them).
+  char32_t hex_digits(std::size_t count, std::size_t esc_start) {
+    std::uint32_t v = 0;
+    std::size_t k = 0;
+    for (; k < count && i_ < n_ && hex_value(p_[i_]) >= 0; ++k, ++i_) v = v * 16 + hex_value(p_[i_]);
+    if (k != count)
+      fail("incomplete escape " + text::to_utf8(p_.substr(esc_start, i_ - esc_start)), esc_start);
+    if (v > 0x10FFFF)
+      fail("bad escape " + text::to_utf8(p_.substr(esc_start, i_ - esc_start)), esc_start);
+    return static_cast<char32_t>(v);
+  }
+
+  char32_t named_char(std::size_t esc_start) {
+    if (i_ >= n_ || p_[i_] != U'{') fail("missing {", i_);
+    const std::size_t close = p_.find(U'}', i_ + 1);
+    if (close == u32v::npos) fail("missing }, unterminated name", i_ + 1);
+    if (close == i_ + 1) fail("missing character name", i_ + 1);
+    u32v name = p_.substr(i_ + 1, close - i_ - 1);
+    std::string key;
+    bool ok = true;
+    for (char32_t c : name) {
+      if (c >= 0x80) ok = false;
+      key += static_cast<char>(c >= U'a' && c <= U'z' ? c - 32 : c);
+    }
+    UChar32 cp = -1;
+    if (ok) {
+      UErrorCode err = U_ZERO_ERROR;
+      cp = u_charFromName(U_UNICODE_CHAR_NAME, key.c_str(), &err);
+      if (U_FAILURE(err)) {
+        err = U_ZERO_ERROR;
+        cp = u_charFromName(U_CHAR_NAME_ALIAS, key.c_str(), &err);
+        if (U_FAILURE(err)) cp = -1;
+      }
+    }
+    if (cp < 0) fail("undefined character name '" + text::to_utf8(name) + "'", esc_start);
+    i_ = close + 1;
+    return static_cast<char32_t>(cp);
+  }
+
+  // Escapes that stand for one code point in and out of classes. Returns nullopt when c is
+  // not one of them.
+  std::optional<char32_t> char_escape(char32_t c, std::size_t esc_start) {
+    switch (c) {
+      case U'a': return 7;
+      case U'f': return 12;
+      case U'n': return 10;
+      case U'r': return 13;
+      case U't': return 9;
+      case U'v': return 11;
+      case U'x': return hex_digits(2, esc_start);
+      case U'u': return hex_digits(4, esc_start);
+      case U'U': return hex_digits(8, esc_start);
+      case U'N': return named_char(esc_start);
+      default: return std::nullopt;
+    }
+  }
+
+  char32_t octal(char32_t first, std::size_t esc_start, std::size_t more) {
+    std::uint32_t v = first - U'0';
+    for (std::size_t k = 0; k < more && i_ < n_ && is_octal(p_[i_]); ++k) v = v * 8 + (p_[i_++] - U'0');
+    if (v > 0377)
+      fail("octal escape value " + text::to_utf8(p_.substr(esc_start, i_ - esc_start)) +
+               " outside of range 0-0o377",
+           esc_start);
+    return static_cast<char32_t>(v);
+  }
+
+  void escape() {
+    const std::size_t start = i_++;
+    if (i_ >= n_) fail("bad escape (end of pattern)", start);
+    const char32_t c = p_[i_++];
+    auto anchor = [&](u32v s) {
+      emit(s);
+      last_ = Last::none;
+      at_start_ = false;
+    };
+    switch (c) {
+      case U'A': return anchor(U"\\A");
+      case U'Z': return anchor(U"\\z");
+      case U'b': return anchor(U"\\b");
+      // Python's \B never holds in an empty text; PCRE2's holds there.
+      case U'B': return anchor(U"(?:(?!\\A\\z)\\B)");
+      case U'd': return atom(U"\\d");
+      case U'D': return atom(U"\\D");
+      case U'w': return atom(U"\\w");
+      case U'W': return atom(U"\\W");
+      case U's': return atom(u32(U"[") + u32(kSpaceBody) + U"]");
+      case U'S': return atom(u32(U"[^") + u32(kSpaceBody) + U"]");
+      case U'0': return literal(octal(c, start, 2));
+      default: break;
+    }
+    if (c >= U'1' && c <= U'9') {
+      // Octal escape (three octal digits) or a group reference, as Python reads them.
+      if (i_ < n_ && is_digit(p_[i_])) {
+        if (is_octal(c) && is_octal(p_[i_]) && i_ + 1 < n_ && is_octal(p_[i_ + 1])) {
+          return literal(octal(c, start, 2));
+        }
+        ++i_;
+      }
+      const int g = static_cast<int>(*parse_number(p_.substr(start + 1, i_ - start - 1)));
+      if (g > t_.groups) fail("invalid group reference " + std::to_string(g), start + 1);
+      if (!closed_[g]) fail("cannot refer to an open group", start);
+      return atom(ascii("\\g{" + std::to_string(g) + "}"));
+    }
+    if (auto cp = char_escape(c, start)) return literal(*cp);
+    if (c < 0x80 && is_ascii_letter(c)) fail(std::string("bad escape \\") + static_cast<char>(c), start);
+    literal(c);
+  }
+
+  // A class item: a code point, or a set (\d \D \w \W \s), or \S.
+  struct Item {
+    enum Kind { cp, set, not_space } kind;
+    char32_t value = 0;
+    u32 text;
+  };
+
+  Item class_item() {
+    const std::size_t start = i_;
+    const char32_t c = p_[i_++];
+    if (c != U'\\') return {Item::cp, c, {}};
+    if (i_ >= n_) fail("unterminated character set", start);
+    const char32_t e = p_[i_++];
+    switch (e) {
+      case U'd': return {Item::set, 0, U"\\d"};
+      case U'D': return {Item::set, 0, U"\\D"};
+      case U'w': return {Item::set, 0, U"\\w"};
+      case U'W': return {Item::set, 0, U"\\W"};
+      case U's': return {Item::set, 0, u32(kSpaceBody)};
+      case U'S': return {Item::not_space, 0, {}};
+      case U'b': return {Item::cp, 8, {}};
+      default: break;
+    }
+    if (is_octal(e)) return {Item::cp, octal(e, start, 2), {}};
+    if (is_digit(e)) fail(std::string("bad escape \\") + static_cast<char>(e), start);
+    if (auto cp = char_escape(e, start)) return {Item::cp, *cp, {}};
+    if (e < 0x80 && is_ascii_letter(e)) fail(std::string("bad escape \\") + static_cast<char>(e), start);
+    return {Item::cp, e, {}};
+  }
+
+  static u32 class_char(char32_t c) {
+    if (c < 0x80 && !is_digit(c) && !is_ascii_letter(c)) return hex_escape(c);
+    return u32(1, c);
+  }
+
+  static void add_range(u32& body, char32_t lo, char32_t hi) {
+    // No subject holds a surrogate: leave them out of ranges.
+    if (is_surrogate(lo)) lo = 0xE000;
+    if (is_surrogate(hi)) hi = 0xD7FF;
+    if (lo > hi) return;
+    if (lo <= 0xD7FF && hi >= 0xE000) {
+      add_range(body, lo, 0xD7FF);
+      add_range(body, 0xE000, hi);
+      return;
+    }
+    body += class_char(lo);
+    if (hi != lo) {
+      body += U'-';
+      body += class_char(hi);
+    }
+  }
+
+  void klass() {
+    const std::size_t open = i_++;
+    bool negate = false;
+    if (i_ < n_ && p_[i_] == U'^') {
+      negate = true;
+      ++i_;
+    }
+    u32 body;
+    bool not_space = false;
+    bool first = true;
+    for (;;) {
+      if (i_ >= n_) fail("unterminated character set", open);
+      if (p_[i_] == U']' && !first) {
+        ++i_;
+        break;
+      }
+      first = false;
+      const std::size_t item_start = i_;
+      Item a = class_item();
+      if (i_ + 1 < n_ && p_[i_] == U'-' && p_[i_ + 1] != U']') {
+        ++i_;
+        Item b = class_item();
+        if (a.kind != Item::cp || b.kind != Item::cp || b.value < a.value)
+          fail("bad character range " + text::to_utf8(p_.substr(item_start, i_ - item_start)),
+               item_start);
+        add_range(body, a.value, b.value);
+        continue;
+      }
+      if (a.kind == Item::cp)
+        add_range(body, a.value, a.value);
+      else if (a.kind == Item::set)
+        body += a.text;
+      else
+        not_space = true;
+    }
+    const u32 sp(kSpaceBody);
+    if (!not_space) {
+      if (body.empty())
+        emit(negate ? kAnyChar : kNoChar);
+      else
+        emit(u32(U"[") + (negate ? U"^" : U"") + body + U"]");
+    } else if (!negate) {
+      // [X\S] is X or not-space.
+      emit(body.empty() ? U"[^" + sp + U"]" : U"(?:[" + body + U"]|[^" + sp + U"])");
+    } else {
+      // [^X\S] is white space that is not X.
+      emit(body.empty() ? U"[" + sp + U"]" : U"(?:(?![" + body + U"])[" + sp + U"])");
+    }
+  }
+
+  int new_group(std::size_t open) {
+    const int g = ++t_.groups;
+    closed_.push_back(false);
+    t_.close_rank.push_back(0);
+    stack_.push_back({open, g, verbose_});
+    return g;
+  }
+
+  void push_plain(std::size_t open, u32v text) {
+    stack_.push_back({open, 0, verbose_});
+    emit(text);
+    last_ = Last::none;
+  }
+
+  u32v read_until(char32_t end, const char* what, std::size_t from) {
+    const std::size_t close = p_.find(end, i_);
+    if (close == u32v::npos)
+      fail(std::string("missing ") + static_cast<char>(end) + ", unterminated name", from);
+    u32v name = p_.substr(i_, close - i_);
+    if (name.empty()) fail(std::string("missing ") + what, from);
+    i_ = close + 1;
+    return name;
+  }
+
+  void open_group() {
+    const std::size_t open = i_++;
+    const bool was_start = at_start_ && first_branch_ && stack_.empty();
+    at_start_ = false;
+    if (i_ >= n_ || p_[i_] != U'?') {
+      new_group(open);
+      emit(U"(");
+      last_ = Last::none;
+      return;
+    }
+    ++i_;
+    if (i_ >= n_) fail("unexpected end of pattern", i_);
+    const char32_t c = p_[i_++];
+    switch (c) {
+      case U':':
+        return push_plain(open, U"(?:");
+      case U'=':
+        return push_plain(open, U"(?=");
+      case U'!':
+        return push_plain(open, U"(?!");
+      case U'>':
+        return push_plain(open, U"(?>");
+      case U'<':
+        if (i_ < n_ && (p_[i_] == U'=' || p_[i_] == U'!')) {
+          const char32_t d = p_[i_++];
+          return push_plain(open, d == U'=' ? U"(?<=" : U"(?<!");
+        }
+        if (i_ >= n_) fail("unexpected end of pattern", i_);
+        fail("unknown extension ?<" + text::to_utf8(p_.substr(i_, 1)), open + 1);
+      case U'#': {
+        const std::size_t close = p_.find(U')', i_);
+        if (close == u32v::npos) fail("missing ), unterminated comment", open);
+        i_ = close + 1;
+        at_start_ = was_start;
+        return;
+      }
+      case U'P': {
+        if (i_ < n_ && p_[i_] == U'<') {
+          ++i_;
+          u32v name = read_until(U'>', "group name", i_);
+          if (!is_identifier(name))
+            fail("bad character in group name '" + text::to_utf8(name) + "'", i_ - name.size() - 1);
+          std::string key = text::to_utf8(name);
+          if (name_index_.count(key)) fail("redefinition of group name '" + key + "'", open);
+          const int g = new_group(open);
+          name_index_.emplace(key, g);
+          t_.names.emplace_back(key, g);
+          emit(U"(");
+          last_ = Last::none;
+          return;
+        }
+        if (i_ < n_ && p_[i_] == U'=') {
+          ++i_;
+          u32v name = read_until(U')', "group name", i_);
+          std::string key = text::to_utf8(name);
+          auto it = name_index_.find(key);
+          if (!is_identifier(name)) fail("bad character in group name '" + key + "'", open);
+          if (it == name_index_.end()) fail("unknown group name '" + key + "'", open);
+          if (!closed_[it->second]) fail("cannot refer to an open group", open);
+          return atom(ascii("\\g{" + std::to_string(it->second) + "}"));
+        }
+        if (i_ >= n_) fail("unexpected end of pattern", i_);
+        fail("unknown extension ?P" + text::to_utf8(p_.substr(i_, 1)), open + 1);
+      }
+      case U'(': {
+        u32v cond = read_until(U')', "group name", i_);
+        int g = -1;
+        if (is_identifier(cond)) {
+          auto it = name_index_.find(text::to_utf8(cond));
+          if (it == name_index_.end())
+            fail("unknown group name '" + text::to_utf8(cond) + "'", open);
+          g = it->second;
+        } else {
+          auto num = parse_number(cond);
+          if (!num) fail("bad character in group name '" + text::to_utf8(cond) + "'", open);
+          if (*num == 0) fail("bad group number", open);
+          g = static_cast<int>(*num);
+          cond_refs_.emplace_back(g, open);
+        }
+        return push_plain(open, ascii("(?(" + std::to_string(g) + ")"));
+      }
+      default:
+        break;
+    }
+    // Inline flags: (?aiLmsux), (?flags:...), (?flags-flags:...).
+    const std::string all = "aiLmsuxt";
+    auto known = [&](char32_t f) { return f < 0x80 && all.find(static_cast<char>(f)) != std::string::npos; };
+    if (!(known(c) || c == U'-')) fail("unknown extension ?" + text::to_utf8(u32(1, c)), open + 1);
+    unsigned add = 0, del = 0;
+    auto bit = [&](char32_t f) -> unsigned {
+      switch (f) {
+        case U'i': return I;
+        case U'm': return M;
+        case U's': return S;
+        case U'x': return X;
+        case U'u': return 0;
+        case U'L': fail("bad inline flags: cannot use 'L' flag with a str pattern", i_ - 1);
+        default:
+          fail(std::string("inline flag '") + static_cast<char>(f) + "' is not supported", i_ - 1);
+      }
+    };
+    char32_t f = c;
+    if (f != U'-') {
+      for (;;) {
+        add |= bit(f);
+        if (i_ >= n_) fail("missing -, : or )", i_);
+        f = p_[i_++];
+        if (f == U')' || f == U'-' || f == U':') break;
+        if (!known(f)) fail(u_isalpha(static_cast<UChar32>(f)) ? "unknown flag" : "missing -, : or )", i_ - 1);
+      }
+    }
+    if (f == U')') {
+      if (!was_start) fail("global flags not at the start of the expression", open);
+      t_.flags |= add;
+      if (add & I) t_.options |= PCRE2_CASELESS;
+      if (add & M) t_.options |= PCRE2_MULTILINE;
+      if (add & S) t_.options |= PCRE2_DOTALL;
+      if (add & X) verbose_ = true;
+      at_start_ = true;
+      return;
+    }
+    if (f == U'-') {
+      if (i_ >= n_) fail("missing flag", i_);
+      f = p_[i_++];
+      if (!known(f)) fail(u_isalpha(static_cast<UChar32>(f)) ? "unknown flag" : "missing flag", i_ - 1);
+      for (;;) {
+        if (f == U'u' || f == U'a' || f == U'L')
+          fail("bad inline flags: cannot turn off flags 'a', 'u' and 'L'", i_ - 1);
+        del |= bit(f);
+        if (i_ >= n_) fail("missing :", i_);
+        f = p_[i_++];
+        if (f == U':') break;
+        if (!known(f)) fail(u_isalpha(static_cast<UChar32>(f)) ? "unknown flag" : "missing :", i_ - 1);
+      }
+    }
+    if (add & del) fail("bad inline flags: flag turned on and off", open);
+    std::string on, off;
+    for (auto [b, ch] : {std::pair{I, 'i'}, {M, 'm'}, {S, 's'}}) {
+      if (add & b) on += ch;
+      if (del & b) off += ch;
+    }
+    stack_.push_back({open, 0, verbose_});
+    if (add & X) verbose_ = true;
+    if (del & X) verbose_ = false;
+    emit(ascii("(?" + on + (off.empty() ? "" : "-" + off) + ":"));
+    last_ = Last::none;
+  }
+
+  void close_group() {
+    if (stack_.empty()) fail("unbalanced parenthesis", i_);
+    ++i_;
+    const Frame fr = stack_.back();
+    stack_.pop_back();
+    verbose_ = fr.verbose;
+    if (fr.group) {
+      closed_[fr.group] = true;
+      t_.close_rank[fr.group] = ++closes_;
+    }
+    atom(U")");
+  }
+};
+
+// Per-thread match state: a match context (limits, JIT stack) and reusable match data. A
+// callback run between two matches may start other matches on the same thread; that is safe
+// because every match copies its offsets out of the match data before returning.
+struct ThreadState {
+  pcre2_match_context* mctx = nullptr;
+  pcre2_jit_stack* jit = nullptr;
+  pcre2_match_data* md = nullptr;
+  std::uint32_t pairs = 0;
+
+  ThreadState() {
+    mctx = pcre2_match_context_create(nullptr);
+    if (!mctx) throw std::bad_alloc();
+    pcre2_set_match_limit(mctx, kMatchLimit);
+    pcre2_set_depth_limit(mctx, kDepthLimit);
+    pcre2_set_heap_limit(mctx, kHeapLimitKiB);
+    // Enough for 100,000-character subjects with backtracking groups; the address space is
+    // reserved, pages are touched only as the stack grows.
+    jit = pcre2_jit_stack_create(64 * 1024, 64 * 1024 * 1024, nullptr);
+    if (jit) pcre2_jit_stack_assign(mctx, nullptr, jit);
+  }
+  ~ThreadState() {
+    pcre2_match_data_free(md);
+    pcre2_jit_stack_free(jit);
+    pcre2_match_context_free(mctx);
+  }
+  ThreadState(const ThreadState&) = delete;
+  ThreadState& operator=(const ThreadState&) = delete;
+
+  pcre2_match_data* data(std::uint32_t need) {
+    if (!md || pairs < need) {
+      pcre2_match_data_free(md);
+      pairs = std::max<std::uint32_t>(need, 16);
+      md = pcre2_match_data_create(pairs, nullptr);
+      if (!md) {
+        pairs = 0;
+        throw std::bad_alloc();
+      }
+    }
+    return md;
+  }
+};
+
+ThreadState& thread_state() {
+  thread_local ThreadState ts;
+  return ts;
+}
+
+std::string pcre2_message(int code) {
+  PCRE2_UCHAR buf[256];
+  const int n = pcre2_get_error_message(code, buf, 256);
+  if (n < 0) return "error " + std::to_string(code);
+  return text::to_utf8(u32v(reinterpret_cast<const char32_t*>(buf), static_cast<std::size_t>(n)));
+}
+
+// A parsed replacement template: literal pieces and group references.
+struct Template {
+  struct Piece {
+    u32 text;
+    int group = -1;  // -1 for a literal piece
+  };
+  std::vector<Piece> pieces;
+};
+
+}  // namespace
+
+struct Regex::Impl {
+  u32 pattern;
+  Translation tr;
+  std::uint32_t options = 0;
+  pcre2_code* code[3] = {nullptr, nullptr, nullptr};  // search, match, fullmatch
+  std::once_flag once[2];
+  std::unordered_map<std::string, int> names;
+
+  ~Impl() {
+    for (auto* c : code) pcre2_code_free(c);
+  }
+
+  pcre2_code* compile(u32v pat, std::uint32_t extra, int* errcode, PCRE2_SIZE* erroffset) const {
+    pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
+    if (!cc) throw std::bad_alloc();
+    pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
+    pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pat.data()), pat.size(),
+                                  options | extra, errcode, erroffset, cc);
+    pcre2_compile_context_free(cc);
+    if (c) pcre2_jit_compile(c, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
+    return c;
+  }
+
+  // The anchored variants are compiled on first use; should that fail, the search code runs
+  // with match-time anchoring instead (interpreted).
+  pcre2_code* variant(int k) {
+    std::call_once(once[k - 1], [&] {
+      int err = 0;
+      PCRE2_SIZE off = 0;
+      if (k == 1) {
+        code[1] = compile(tr.out, PCRE2_ANCHORED, &err, &off);
+      } else {
+        u32 full = U"(?:" + tr.out + U")\\z";
+        code[2] = compile(full, PCRE2_ANCHORED, &err, &off);
+      }
+    });
+    return code[k];
+  }
+};
+
+Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<Impl>()) {
+  if (flags & ~(I | M | S | X)) throw error("unknown flags " + std::to_string(flags), 0);
+  impl_->pattern = u32(pattern);
+  impl_->tr = Translator(pattern, flags).run();
+  auto& tr = impl_->tr;
+  std::uint32_t opts = PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_UTF_CHECK | tr.options;
+  if (flags & I) opts |= PCRE2_CASELESS;
+  if (flags & M) opts |= PCRE2_MULTILINE;
+  if (flags & S) opts |= PCRE2_DOTALL;
+  impl_->options = opts;
+  int err = 0;
+  PCRE2_SIZE off = 0;
+  impl_->code[0] = impl_->compile(tr.out, 0, &err, &off);
+  if (!impl_->code[0]) {
+    std::size_t at = tr.src.empty() ? 0 : tr.src[std::min<std::size_t>(off, tr.src.size() - 1)];
+    throw error(pcre2_message(err) + " at position " + std::to_string(at) + " in the pattern " +
+                    describe(pattern),
+                at);
+  }
+  for (auto& [name, g] : tr.names) impl_->names.emplace(name, g);
+}
+
+Regex::Regex(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+Regex::~Regex() = default;
+
+Regex Regex::utf8(std::string_view pattern, unsigned flags) {
+  return Regex(text::from_utf8(pattern, text::Errors::strict), flags);
+}
+
+void Regex::check_text(u32v s) {
+  for (char32_t c : s) {
+    if (is_surrogate(c) || c > 0x10FFFF) [[unlikely]]
+      throw std::invalid_argument("text holds a lone surrogate or a value above U+10FFFF");
+  }
+}
+
+int Regex::groups() const { return impl_->tr.groups; }
+int Regex::group_index(std::string_view name) const {
+  auto it = impl_->names.find(std::string(name));
+  return it == impl_->names.end() ? -1 : it->second;
+}
+const std::vector<std::pair<std::string, int>>& Regex::group_names() const {
+  return impl_->tr.names;
+}
+u32v Regex::pattern() const { return impl_->pattern; }
+unsigned Regex::flags() const { return impl_->tr.flags; }
+
+u32v Match::group(std::string_view name) const {
+  const int g = re_->group_index(name);
+  if (g < 0) throw std::out_of_range("no such group: '" + std::string(name) + "'");
+  return group(g);
+}
+
+std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,
+                                 bool notempty_atstart) const {
+  const std::size_t n = s.size();
+  if (pos > n) pos = n;
+  if (endpos > n) endpos = n;
+  if (pos > endpos) return std::nullopt;
+
+  pcre2_code* code = impl_->code[0];
+  std::uint32_t opts = PCRE2_NO_UTF_CHECK;
+  if (notempty_atstart) opts |= PCRE2_NOTEMPTY_ATSTART;
+  if (mode != Mode::search) {
+    pcre2_code* v = impl_->variant(mode == Mode::match ? 1 : 2);
+    if (v)
+      code = v;
+    else
+      opts |= PCRE2_ANCHORED | (mode == Mode::full ? PCRE2_ENDANCHORED : 0);
+  }
+  const int ng = impl_->tr.groups;
+  ThreadState& ts = thread_state();
+  pcre2_match_data* md = ts.data(static_cast<std::uint32_t>(ng + 1));
+  static const char32_t kEmpty[1] = {0};
+  auto subject = reinterpret_cast<PCRE2_SPTR>(s.data() ? s.data() : kEmpty);
+  int rc = pcre2_match(code, subject, endpos, pos, opts, md, ts.mctx);
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    rc = pcre2_match(code, subject, endpos, pos, opts | PCRE2_NO_JIT, md, ts.mctx);
+  if (rc < 0) {
+    switch (rc) {
+      case PCRE2_ERROR_NOMATCH:
+      case PCRE2_ERROR_MATCHLIMIT:
+      case PCRE2_ERROR_DEPTHLIMIT:
+      case PCRE2_ERROR_HEAPLIMIT:
+      case PCRE2_ERROR_JIT_STACKLIMIT:
+        return std::nullopt;
+      case PCRE2_ERROR_NOMEMORY:
+        throw std::bad_alloc();
+      default:
+        throw error("matching failed: " + pcre2_message(rc), 0);
+    }
+  }
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+  Match m;
+  m.re_ = this;
+  m.subject_ = s;
+  m.spans_.assign(2 * static_cast<std::size_t>(ng + 1), -1);
+  const int filled = std::min(rc, ng + 1);
+  for (int g = 0; g < filled; ++g) {
+    if (ov[2 * g] == PCRE2_UNSET) continue;
+    m.spans_[2 * g] = static_cast<std::ptrdiff_t>(ov[2 * g]);
+    m.spans_[2 * g + 1] = static_cast<std::ptrdiff_t>(ov[2 * g + 1]);
+  }
+  // lastindex: the group that closed last; of groups ending at the same offset, the one whose
+  // ")" stands last (an enclosing group closes after the groups inside it).
+  const auto& rank = impl_->tr.close_rank;
+  int best = -1;
+  for (int g = 1; g < filled; ++g) {
+    if (m.spans_[2 * g] < 0) continue;
+    if (best < 0 || m.spans_[2 * g + 1] > m.spans_[2 * best + 1] ||
+        (m.spans_[2 * g + 1] == m.spans_[2 * best + 1] && rank[g] > rank[best]))
+      best = g;
+  }
+  m.lastindex_ = best;
+  return m;
+}
+
+std::optional<Match> Regex::exec(u32v s, std::size_t pos, std::size_t endpos, bool anchored,
+                                 bool notempty_atstart) const {
+  check_text(s);
+  return run_(s, pos, endpos, anchored ? Mode::match : Mode::search, notempty_atstart);
+}
+
+std::optional<Match> Regex::match(u32v s, std::size_t pos, std::size_t endpos) const {
+  check_text(s);
+  return run_(s, pos, endpos, Mode::match, false);
+}
+std::optional<Match> Regex::fullmatch(u32v s, std::size_t pos, std::size_t endpos) const {
+  check_text(s);
+  return run_(s, pos, endpos, Mode::full, false);
+}
+std::optional<Match> Regex::search(u32v s, std::size_t pos, std::size_t endpos) const {
+  check_text(s);
+  return run_(s, pos, endpos, Mode::search, false);
+}
+
+std::vector<Match> Regex::finditer(u32v s, std::size_t pos, std::size_t endpos) const {
+  std::vector<Match> out;
+  each(s, [&](const Match& m) { out.push_back(m); }, pos, endpos);
+  return out;
+}
+
+std::vector<std::vector<u32>> Regex::findall(u32v s, std::size_t pos, std::size_t endpos) const {
+  std::vector<std::vector<u32>> out;
+  const int ng = groups();
+  each(
+      s,
+      [&](const Match& m) {
+        std::vector<u32> row;
+        if (ng == 0) {
+          row.emplace_back(m.group(0));
+        } else {
+          for (int g = 1; g <= ng; ++g) row.emplace_back(m.group(g));
+        }
+        out.push_back(std::move(row));
+      },
+      pos, endpos);
+  return out;
+}
+
+std::size_t Regex::count(u32v s) const {
+  std::size_t n = 0;
+  each(s, [&](const Match&) { ++n; });
+  return n;
+}
+
+namespace {
+
+// Python's template parser (re._parser.parse_template) for a pattern with `groups` groups.
+Template parse_template(u32v repl, const Regex& re) {
+  Template t;
+  u32 lit;
+  auto flush = [&] {
+    if (!lit.empty()) t.pieces.push_back({std::move(lit), -1});
+    lit.clear();
+  };
+  auto fail = [&](const std::string& msg, std::size_t at) -> void {
+    throw error(msg + " at position " + std::to_string(at) + " in the replacement " +
+                    describe(repl),
+                at);
+  };
+  auto add_group = [&](std::size_t g, std::size_t at) {
+    if (g > static_cast<std::size_t>(re.groups())) fail("invalid group reference " + std::to_string(g), at);
+    flush();
+    t.pieces.push_back({{}, static_cast<int>(g)});
+  };
+  const std::size_t n = repl.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char32_t c = repl[i];
+    if (c != U'\\') {
+      lit += c;
+      ++i;
+      continue;
+    }
+    const std::size_t start = i++;
+    if (i >= n) fail("bad escape (end of pattern)", start);
+    const char32_t e = repl[i++];
+    if (e == U'g') {
+      if (i >= n || repl[i] != U'<') fail("missing <", i);
+      const std::size_t close = repl.find(U'>', i + 1);
+      if (close == u32v::npos) fail("missing >, unterminated name", i + 1);
+      u32v name = repl.substr(i + 1, close - i - 1);
+      if (name.empty()) fail("missing group name", i + 1);
+      i = close + 1;
+      if (is_identifier(name)) {
+        const int g = re.group_index(text::to_utf8(name));
+        if (g < 0) fail("unknown group name '" + text::to_utf8(name) + "'", start);
+        add_group(static_cast<std::size_t>(g), start);
+      } else {
+        auto num = parse_number(name);
+        if (!num) fail("bad character in group name '" + text::to_utf8(name) + "'", start);
+        add_group(*num, start);
+      }
+    } else if (e == U'0') {
+      std::uint32_t v = 0;
+      for (int k = 0; k < 2 && i < n && is_octal(repl[i]); ++k) v = v * 8 + (repl[i++] - U'0');
+      lit += static_cast<char32_t>(v & 0xFF);
+    } else if (is_digit(e)) {
+      if (i < n && is_digit(repl[i])) {
+        if (is_octal(e) && is_octal(repl[i]) && i + 1 < n && is_octal(repl[i + 1])) {
+          const std::uint32_t v = (e - U'0') * 64 + (repl[i] - U'0') * 8 + (repl[i + 1] - U'0');
+          if (v > 0377) fail("octal escape value outside of range 0-0o377", start);
+          lit += static_cast<char32_t>(v);
+          i += 2;
+          continue;
+        }
+        add_group(static_cast<std::size_t>((e - U'0') * 10 + (repl[i] - U'0')), start);
+        ++i;
+      } else {
+        add_group(static_cast<std::size_t>(e - U'0'), start);
+      }
+    } else {
+      switch (e) {
+        case U'a': lit += U'\a'; break;
+        case U'b': lit += U'\b'; break;
+        case U'f': lit += U'\f'; break;
+        case U'n': lit += U'\n'; break;
+        case U'r': lit += U'\r'; break;
+        case U't': lit += U'\t'; break;
+        case U'v': lit += U'\v'; break;
+        case U'\\': lit += U'\\'; break;
+        default:
+          if (e < 0x80 && is_ascii_letter(e))
+            fail(std::string("bad escape \\") + static_cast<char>(e), start);
+          // Python keeps an unknown escape of a non-letter as it stands, backslash included.
+          lit += U'\\';
+          lit += e;
+      }
+    }
+  }
+  flush();
+  return t;
+}
+
+void expand_into(u32& out, const Template& t, const Match& m) {
+  for (const auto& p : t.pieces) {
+    if (p.group < 0)
+      out += p.text;
+    else
+      out += m.group(p.group);  // a group that took no part gives ""
+  }
+}
+
+}  // namespace
+
+u32 Regex::expand(const Match& m, u32v repl) const {
+  const Template t = parse_template(repl, *this);
+  u32 out;
+  expand_into(out, t, m);
+  return out;
+}
+
+std::pair<u32, std::size_t> Regex::subn(const std::function<u32(const Match&)>& repl, u32v s,
+                                        std::size_t count) const {
+  u32 out;
+  std::size_t n = 0, last = 0;
+  each(s, [&](const Match& m) {
+    out.append(s.substr(last, m.start() - last));
+    out += repl(m);
+    last = m.end();
+    ++n;
+    return !(count && n >= count);
+  });
+  out.append(s.substr(last));
+  return {std::move(out), n};
+}
+
+std::pair<u32, std::size_t> Regex::subn(u32v repl, u32v s, std::size_t count) const {
+  const Template t = parse_template(repl, *this);
+  u32 out;
+  std::size_t n = 0, last = 0;
+  each(s, [&](const Match& m) {
+    out.append(s.substr(last, m.start() - last));
+    expand_into(out, t, m);
+    last = m.end();
+    ++n;
+    return !(count && n >= count);
+  });
+  out.append(s.substr(last));
+  return {std::move(out), n};
+}
+
+u32 Regex::sub(u32v repl, u32v s, std::size_t count) const { return subn(repl, s, count).first; }
+u32 Regex::sub(const std::function<u32(const Match&)>& repl, u32v s, std::size_t count) const {
+  return subn(repl, s, count).first;
+}
+
+std::vector<std::optional<u32>> Regex::split(u32v s, std::size_t maxsplit) const {
+  std::vector<std::optional<u32>> out;
+  std::size_t n = 0, last = 0;
+  const int ng = groups();
+  each(s, [&](const Match& m) {
+    out.emplace_back(u32(s.substr(last, m.start() - last)));
+    for (int g = 1; g <= ng; ++g) {
+      if (m.matched(g))
+        out.emplace_back(u32(m.group(g)));
+      else
+        out.emplace_back(std::nullopt);
+    }
+    last = m.end();
+    ++n;
+    return !(maxsplit && n >= maxsplit);
+  });
+  out.emplace_back(u32(s.substr(last)));
+  return out;
+}
+
+u32 escape(u32v s) {
+  static constexpr std::u32string_view special = U"()[]{}?*+-|^$\\.&~# \t\n\r\v\f";
+  u32 out;
+  out.reserve(s.size());
+  for (char32_t c : s) {
+    if (special.find(c) != std::u32string_view::npos) out += U'\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace vx::re

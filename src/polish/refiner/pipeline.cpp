@@ -1,0 +1,51 @@
+// The finishing pipeline: every rule of a whole-text pass, in its fixed order.
+#include "core/text.hpp"
+#include "polish/refiner/refiner.hpp"
+#include "polish/refiner/tables.hpp"
+
+namespace vx::refiner {
+namespace {
+
+// The steps that normalize and normalize_partial share, after cleaning: tightening, the
+// number rewrites and sure homophones (never for a terminal), full-width punctuation.
+u32 shared_steps(const Tables& t, u32 out, bool terminal) {
+  out = tight_han_latin(out, terminal);
+  if (!terminal) {
+    out = t.numbers.write_digits(out);
+    out = t.numbers.spell_digits(out);
+    out = t.numbers.group_mobile(out);
+    out = t.numbers.half_hour(out);
+    out = fix_sure_homophones(out);
+  }
+  return fullwidth_punctuation(out);
+}
+
+}  // namespace
+
+u32 normalize(u32v text, u32v app_kind, bool strip_wrappers, bool spaced) {
+  const Tables& t = tables();
+  u32 out = clean(text, strip_wrappers);
+  if (!t.han_re.found(out)) return out;  // a text without Han is cleaned and nothing else
+  const bool terminal = app_kind == U"terminal";
+  out = shared_steps(t, std::move(out), terminal);
+  out = final_punctuation(out, app_kind);
+  out = question_mark(out);
+  if (app_kind == U"chat") out = chat_style(out);
+  out = letter_signoff(out);
+  return spaced && !terminal ? space_han_latin(out) : out;
+}
+
+u32 normalize_partial(u32v text, u32v app_kind, bool spaced) {
+  const Tables& t = tables();
+  u32 out = clean(text, true);
+  if (!t.han_re.found(out) || app_kind == U"chat") return u32();
+  const bool terminal = app_kind == U"terminal";
+  out = shared_steps(t, std::move(out), terminal);
+  // Nothing that looks at how the whole text ends: only list items lose a lone final "。".
+  std::vector<u32> lines;
+  for (u32v line : vx::text::lines(out)) lines.push_back(drop_item_period(line));
+  out = vx::text::join(U"\n", lines);
+  return spaced && !terminal ? space_han_latin(out) : out;
+}
+
+}  // namespace vx::refiner

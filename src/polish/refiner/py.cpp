@@ -1,0 +1,142 @@
+// voxtrel.polish.refiner: the Python face of the text clean-up rules. Conversion, GIL release,
+// argument names and defaults only; the rules live in the C++ library (refiner.hpp).
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/pair.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include "polish/refiner/refiner.hpp"
+#include "polish/refiner/tables.hpp"
+#include "outside/numbers/numbers.hpp"
+#include "py/sealed.hpp"
+#include "py/text.hpp"
+#include "sealed/refiner.hpp"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+namespace rf = vx::refiner;
+using rf::u32;
+
+namespace {
+
+// Python's truth value of any object, as the Python functions test their flags.
+bool truth(nb::handle h) {
+  int r = PyObject_IsTrue(h.ptr());
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+// One number rewrite of voxtrel.polish.numbers: the C++ function itself when the module still
+// holds its own native function under that name, otherwise the Python callable found there,
+// called with the GIL taken around the call only. The callable is kept for the life of the
+// process, like the tables that hold it.
+std::function<u32(rf::u32v)> bind_rewrite(nb::handle numbers, nb::handle natives, const char* name,
+                                         std::size_t index, u32 (*native)(rf::u32v)) {
+  nb::object fn = numbers.attr(name);  // a missing rewrite fails the load
+  if (natives.is_valid() && !natives.is_none() && fn.is(natives[index])) return native;
+  PyObject* held = fn.release().ptr();
+  return [held](rf::u32v s) -> u32 {
+    nb::gil_scoped_acquire gil;
+    nb::object out = nb::handle(held)(vx::py::from_u32(s));
+    return vx::py::to_u32(out);
+  };
+}
+
+void load(nb::module_& m) {
+  namespace sealed = vx::sealed::refiner;
+  m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
+  nb::module_ numbers = nb::module_::import_("voxtrel.polish.numbers");
+  nb::object natives = nb::getattr(numbers, "_NATIVE", nb::none());
+  rf::NumberRewrites rewrites{
+      bind_rewrite(numbers, natives, "write_digits", 0, &vx::numbers::write_digits),
+      bind_rewrite(numbers, natives, "spell_digits", 1, &vx::numbers::spell_digits),
+      bind_rewrite(numbers, natives, "group_mobile", 2, &vx::numbers::group_mobile),
+      bind_rewrite(numbers, natives, "half_hour", 3, &vx::numbers::half_hour),
+  };
+  // Each sealed entry is opened once, in index order, by voxtrel.assets._voxtrel_s; an error
+  // it raises fails the import unchanged.
+  std::vector<u32> opened = vx::py::open_all_via_python(sealed::kEntries, sealed::kCount);
+  rf::install(opened, std::move(rewrites));
+}
+
+// Every rule runs without the GIL (arguments are converted before, results after).
+const auto kNoGil = nb::call_guard<nb::gil_scoped_release>();
+
+}  // namespace
+
+NB_MODULE(refiner, m) {
+  m.doc() = "Text clean-up rules: finishing Chinese text by fixed rules.";
+  load(m);
+  m.attr("CHAT_LONG_CHARS") = rf::CHAT_LONG_CHARS;
+  m.attr("OPENER_MIN_BODY") = rf::OPENER_MIN_BODY;
+
+  // Unwrapping.
+  m.def("clean", [](const u32& text, nb::handle strip_wrappers) {
+    bool sw = truth(strip_wrappers);
+    nb::gil_scoped_release nogil;
+    return rf::clean(text, sw);
+  }, "text"_a, "strip_wrappers"_a = true);
+  m.def("wrapped_start", &rf::wrapped_start, "text"_a, kNoGil);
+  m.def("_unwrap", &rf::unwrap, "text"_a, kNoGil);
+  m.def("_strip_fence", &rf::strip_fence, "text"_a, kNoGil);
+  m.def("_strip_label", &rf::strip_label, "text"_a, kNoGil);
+  m.def("_strip_quotes", &rf::strip_quotes, "text"_a, kNoGil);
+  m.def("_tidy_whitespace", &rf::tidy_whitespace, "text"_a, kNoGil);
+
+  // Pipeline. The number rewrites may be Python callables: they take the GIL themselves.
+  m.def("normalize", [](const u32& text, const u32& app_kind, nb::handle strip_wrappers, nb::handle spaced) {
+    bool sw = truth(strip_wrappers), sp = truth(spaced);
+    nb::gil_scoped_release nogil;
+    return rf::normalize(text, app_kind, sw, sp);
+  }, "text"_a, "app_kind"_a = "other", "strip_wrappers"_a = true, "spaced"_a = true);
+  m.def("normalize_partial", [](const u32& text, const u32& app_kind, nb::handle spaced) {
+    bool sp = truth(spaced);
+    nb::gil_scoped_release nogil;
+    return rf::normalize_partial(text, app_kind, sp);
+  }, "text"_a, "app_kind"_a = "other", "spaced"_a = true);
+
+  // Spacing and full-width punctuation.
+  m.def("space_han_latin", &rf::space_han_latin, "text"_a, kNoGil);
+  m.def("_fullwidth_punctuation", &rf::fullwidth_punctuation, "text"_a, kNoGil);
+  m.def("_spacing_spans", &rf::spacing_spans, "text"_a, kNoGil);
+  m.def("_tight_han_latin", [](const u32& text, nb::handle terminal) {
+    bool term = truth(terminal);
+    nb::gil_scoped_release nogil;
+    return rf::tight_han_latin(text, term);
+  }, "text"_a, "terminal"_a = false);
+
+  // End punctuation.
+  m.def("_question_mark", &rf::question_mark, "text"_a, kNoGil);
+  m.def("_ends_with_one_period", &rf::ends_with_one_period, "text"_a, kNoGil);
+  m.def("_drop_item_period", &rf::drop_item_period, "line"_a, kNoGil);
+  m.def("_final_punctuation", &rf::final_punctuation, "text"_a, "app_kind"_a, kNoGil);
+
+  // Sure homophones.
+  m.def("fix_sure_homophones", &rf::fix_sure_homophones, "text"_a, kNoGil);
+
+  // Letter sign-off and opener line.
+  m.def("letter_signoff", &rf::letter_signoff, "text"_a, kNoGil);
+  m.def("opener_lead", &rf::opener_lead, "text"_a, kNoGil);
+  m.def("opener_line", &rf::opener_line, "text"_a, kNoGil);
+  m.def("_drop_repeated_opener", &rf::drop_repeated_opener, "body"_a, kNoGil);
+
+  // Chat style and sentence joining.
+  m.def("_chat_style", &rf::chat_style, "text"_a, kNoGil);
+  m.def("_chat_paragraphs", &rf::chat_paragraphs, "body"_a, kNoGil);
+  m.def("_join_lines", &rf::join_lines, "lines"_a, kNoGil);
+  m.def("_chat_sentences", &rf::chat_sentences, "body"_a, kNoGil);
+  m.def("_chat_join", &rf::chat_join, "left"_a, "right"_a, kNoGil);
+  m.def("_join_chat", [](nb::iterable sentences) {
+    std::vector<rf::ChatSentence> list;
+    for (nb::handle entry : sentences) {
+      nb::object text = entry[0], flag = entry[1];
+      list.emplace_back(vx::py::to_u32(text), truth(flag));
+    }
+    nb::gil_scoped_release nogil;
+    return rf::join_chat(list);
+  }, "sentences"_a);
+
+  // Sentence breaks and opaque spans.
+  m.def("restore_sentence_breaks", &rf::restore_sentence_breaks, "text"_a, "raw"_a, kNoGil);
+  m.def("opaque_spans", &rf::opaque_spans, "text"_a, kNoGil);
+}

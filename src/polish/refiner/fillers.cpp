@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "polish/refiner/tables.hpp"
 
 namespace vx::refiner {
 
@@ -324,5 +325,12 @@ u32 trim_spoken_extras(const FillerTables& t, u32v text) {
   out = drop_medial_particles(t, out);
   return t.topic_zhege.sub(U"", out);
 }
+
+// ---- the module's functions, over its tables ----------------------------------------------
+
+u32 drop_leading_filler(u32v text) { return drop_leading_filler(tables().fillers, text); }
+u32 drop_trailing_hum(u32v text) { return drop_trailing_hum(tables().fillers, text); }
+u32 trim_spoken_extras(u32v text) { return trim_spoken_extras(tables().fillers, text); }
+u32 drop_medial_particles(u32v text) { return drop_medial_particles(tables().fillers, text); }
 
 }  // namespace vx::refiner

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "polish/refiner/tables.hpp"
 
 namespace vx::refiner {
 
@@ -76,5 +77,11 @@ u32 space_before_list(const ListTables& t, u32v text) {
   }
   return vx::text::join(U"\n", out);
 }
+
+// ---- the module's functions, over its tables ----------------------------------------------
+
+u32 number_bullets(u32v text) { return number_bullets(tables().lists, text); }
+u32 colon_before_list(u32v text) { return colon_before_list(tables().lists, text); }
+u32 space_before_list(u32v text) { return space_before_list(tables().lists, text); }
 
 }  // namespace vx::refiner

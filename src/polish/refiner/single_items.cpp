@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "polish/refiner/tables.hpp"
 
 namespace vx::refiner {
 
@@ -119,6 +120,26 @@ u32 single_item_paragraphs(const ItemPatterns& p, u32v text,
   }
   for (; next < lines.size(); ++next) out.push_back(lines[next]);
   return vx::text::join(U"\n", out);
+}
+
+// ---- the module's functions, over its tables ----------------------------------------------
+
+namespace {
+ItemPatterns patterns() {
+  const Tables& t = tables();
+  return ItemPatterns{t.list_item, t.lists.bullet_line, t.single_items};
+}
+}  // namespace
+
+std::vector<std::size_t> single_item_indices(const std::vector<u32>& lines) {
+  const std::vector<u32v> views(lines.begin(), lines.end());
+  return single_item_indices(patterns(), views);
+}
+u32 standardize_single_item_marker(u32v text) {
+  return standardize_single_item_marker(patterns(), text);
+}
+u32 single_item_paragraphs(u32v text, const std::optional<u32v>& list_source) {
+  return single_item_paragraphs(patterns(), text, list_source);
 }
 
 }  // namespace vx::refiner

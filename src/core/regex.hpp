@@ -71,6 +71,48 @@ class error : public std::runtime_error {
 
 class Regex;
 
+namespace detail {
+// Group offsets of one match: inline for up to three groups, so a match costs no allocation.
+class Spans {
+ public:
+  Spans() = default;
+  Spans(const Spans& o) { copy_from(o); }
+  Spans& operator=(const Spans& o) {
+    if (this != &o) copy_from(o);
+    return *this;
+  }
+  void assign(std::size_t n, std::ptrdiff_t v) {
+    n_ = n;
+    if (n > kInline) {
+      heap_.assign(n, v);
+    } else {
+      heap_.clear();
+      for (std::size_t i = 0; i < n; ++i) inline_[i] = v;
+    }
+  }
+  // Sizes for n offsets without setting them (the caller sets every one).
+  void resize_for_write(std::size_t n) {
+    n_ = n;
+    if (n > kInline) heap_.resize(n);
+  }
+  std::ptrdiff_t& operator[](std::size_t i) { return n_ > kInline ? heap_[i] : inline_[i]; }
+  std::ptrdiff_t operator[](std::size_t i) const { return n_ > kInline ? heap_[i] : inline_[i]; }
+  std::size_t size() const { return n_; }
+
+ private:
+  static constexpr std::size_t kInline = 8;
+  void copy_from(const Spans& o) {
+    n_ = o.n_;
+    heap_ = o.heap_;
+    if (n_ <= kInline)
+      for (std::size_t i = 0; i < n_; ++i) inline_[i] = o.inline_[i];
+  }
+  std::ptrdiff_t inline_[kInline];  // the first n_ are set when n_ <= kInline
+  std::vector<std::ptrdiff_t> heap_;
+  std::size_t n_ = 0;
+};
+}  // namespace detail
+
 // One match. Holds a view of the subject it was found in: the subject must outlive it.
 class Match {
  public:
@@ -95,7 +137,7 @@ class Match {
   friend class Regex;
   const Regex* re_ = nullptr;
   u32v subject_;
-  std::vector<std::ptrdiff_t> spans_;
+  detail::Spans spans_;
   int lastindex_ = -1;
 };
 

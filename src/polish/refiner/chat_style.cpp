@@ -24,8 +24,9 @@ u32 chat_paragraphs(u32v body) {
   const Tables& t = tables();
   std::vector<u32> merged;
   for (const auto& section : section_break().split(vx::text::strip(body))) {
+    if (!section) continue;  // the pattern has no groups: every piece is text
     std::vector<u32> kept;
-    for (u32v line : vx::text::lines(section.value_or(u32())))
+    for (u32v line : vx::text::lines(*section))
       if (u32v s = vx::text::strip(line); !s.empty()) kept.emplace_back(s);
     u32 paragraph = join_lines(kept);
     if (paragraph.empty()) continue;

@@ -9,6 +9,7 @@
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 #include "outside/numbers/numbers.hpp"
+#include "py/module.hpp"
 #include "py/sealed.hpp"
 #include "py/text.hpp"
 #include "sealed/refiner.hpp"
@@ -69,7 +70,7 @@ const auto kNoGil = nb::call_guard<nb::gil_scoped_release>();
 
 }  // namespace
 
-NB_MODULE(refiner, m) {
+VX_MODULE(refiner, m) {
   m.doc() = "Text clean-up rules: finishing Chinese text by fixed rules.";
   load(m);
   m.attr("CHAT_LONG_CHARS") = rf::CHAT_LONG_CHARS;

@@ -1,0 +1,412 @@
+"""voxtrel._core.Regex against Python's own re, which is the oracle."""
+import re
+import sys
+import threading
+import time
+import unicodedata
+
+import pytest
+from hypothesis import HealthCheck, assume, given, settings, strategies as st
+
+from voxtrel import _core
+
+# Class bodies the library's patterns are built from. _HAN and _CN_NUMERAL are sealed in the
+# library; these stand-ins have the same shape (single characters and ranges).
+HAN = r"\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff"
+ALNUM = "A-Za-z0-9À-ÖØ-öø-ɏ"
+STOP = "，。？！；：、“”‘’（）《》【】"
+CN_NUMERAL = "零〇一二两三四五六七八九十百千万亿"
+CLOSERS = "”’」』）)】》"
+
+OPAQUE = "|".join([
+    r"```.*?```",
+    r"`[^`\n]+`",
+    r"(?:https?://|ftp://|www\.)[A-Za-z0-9.\-_~%:@]+(?:[/?#][^\s" + STOP + r"]*)?",
+    r"[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)+",
+    r"(?<![A-Za-z0-9])(?:~|\.{1,2})/[^\s" + STOP + r"]*",
+    r"(?<![A-Za-z0-9/:.])/[A-Za-z0-9._\-]+/[^\s" + STOP + r"]*",
+    r"(?<![A-Za-z0-9])[A-Za-z]:\\[^\s" + STOP + r"]*",
+])
+
+# Every fixed pattern the text-polishing rules use, with its flags.
+FIXED = [
+    ("_HAN_RE", "[" + HAN + "]", 0),
+    ("_LIST_ITEM", r"[ \t]*(?:\d{1,3}[.、)）](?!\d)|[（(]\d{1,3}[)）]|[-•*·][ \t])", 0),
+    ("_CONTENT", r"[\u4e00-\u9fffA-Za-z0-9]", 0),
+    ("_OPAQUE", OPAQUE, re.S),
+    ("_FENCE", r"\A```(?:[^\n`]*\n)?(?P<body>.*?)\n?```\Z", re.S),
+    ("_INVISIBLE", r"[\u200b\u200e\u200f\u2060\ufeff]", 0),
+    ("_LINE_END_SPACE", r"[ \t\N{NO-BREAK SPACE}\N{IDEOGRAPHIC SPACE}]+$", re.M),
+    ("_SPACE_RUN", r"(?<=\S)[ \t\N{NO-BREAK SPACE}]{2,}", 0),
+    ("_BLANK_LINES", r"\n{3,}", 0),
+    ("_HALF_AFTER_HAN", r"(?<=[" + HAN + r"])(?:[,?!:;]+|\.(?![." + ALNUM + r"]))[ \t]*", 0),
+    ("_LOOSE_BOUNDARY",
+     r"(?<=[" + HAN + r"])[ \t]+(?=[" + ALNUM + r"])|(?<=[" + ALNUM + r"%‰°℃])[ \t]+(?=[" + HAN + r"])", 0),
+    ("_LOOSE_NOT_NUMERAL",
+     r"(?<=[" + HAN + r"])(?<![" + CN_NUMERAL + r"])[ \t]+(?=[" + ALNUM + r"])|(?<=[" + ALNUM
+     + r"%‰°℃])[ \t]+(?=[" + HAN + r"])(?![" + CN_NUMERAL + r"])", 0),
+    ("_HASHTAG", r"(?<![" + ALNUM + r"])#[^\s" + STOP + r",;!?#]+", 0),
+    ("_SPACED_BOUNDARY",
+     r"(?<=[" + HAN + r"])[ \t]*(?=[" + ALNUM + r"]|[$¥€£+\-]\d)|(?<=[" + ALNUM + r"%‰°℃])[ \t]*(?=["
+     + HAN + r"])", 0),
+    ("_TRAILING_PAUSE", r"[，,、；;]+\s*$", 0),
+    ("_TAIL_HUM", r"(?<=[，,。.！!？?…])\s*嗯+[。.！!…]?\s*$", 0),
+    ("spoken extras 4", r"的(?=[，,]?或者)", 0),
+    ("spoken extras 5", r"(?<=任何)的", 0),
+    ("clause end", r"[。！？?\n]", 0),
+    ("_LIST_FIRST", r"^\s*1\s*[.、．]\s*\S", 0),
+    ("_NUMBERED_LINE", r"^\s*\d+\s*[.、．]\s*\S", 0),
+    ("_BULLET_LINE", r"^(\s*)[•·]\s*(\S.*)$", 0),
+    ("_SINGLE_NUMBERED_LINE", r"^[ \t]*(\d{1,3})[.、．](?!\d)[ \t]*(\S.*)$", 0),
+    ("_INLINE_FULLWIDTH_NUMBER", r"\d{1,3}．(?!\d)[ \t]*\S", 0),
+    ("sections", r"\n\s*\n", 0),
+    ("_CHAT_END", "(?<!。)。(?![。" + CLOSERS + "])|[？！]+(?![" + CLOSERS + "])", 0),
+    ("_NO_COMMA_END", "(?:[，、：；？！…~～。]|[？！…。][" + CLOSERS + "]+)$", 0),
+    ("_BREAK", "[。！？]", 0),
+]
+
+# Characters where Python's and PCRE2's readings of white space, digits and words differ or
+# could: U+001C and U+0085 are white space to Python only; U+200B and U+FEFF are no white space.
+TRICKY = ["\x1c", "\x85", "\xa0", "\u3000", "\u200b", "\ufeff", "１", "２", "٣", "\r", "\n", "\t", " "]
+TOKENS = TRICKY + [
+    "中", "文", "一", "十", "嗯", "的", "或者", "任何", "a", "b", "Z", "é", "0", "7", "123", "1.", "10",
+    "，", "。", "。。", "？", "！", "、", "；", "：", "“", "”", "（", "）", "《", "》", "．", ",", ".", "?",
+    "!", ":", ";", "(", ")", "-", "•", "·", "*", "#", "/", "~", "@", "\\", "`", "```", "%", "‰", "℃",
+    "$", "¥", "+", "…", "~", "～", "_", "http://", "https://", "www.", "ftp://", "a.b", "~/", "../",
+    "C:\\", "x@y.cn", "/usr/lib", "#话题",
+]
+texts = st.lists(st.sampled_from(TOKENS), max_size=14).map("".join)
+
+
+def same_match(ours, theirs):
+    if theirs is None:
+        assert ours is None
+        return
+    assert ours is not None, theirs
+    for g in range(theirs.re.groups + 1):
+        assert ours.span(g) == theirs.span(g), g
+        assert ours.group(g) == theirs.group(g), g
+    assert ours.groups() == theirs.groups()
+    assert ours.groupdict() == theirs.groupdict()
+
+
+def check_everything(ours, theirs, s, pos=0, endpos=None, lastindex=True):
+    """Every operation of ours against Python's on one text."""
+    args = (s, pos) if endpos is None else (s, pos, endpos)
+    backwards = endpos is not None and min(pos, len(s)) > min(endpos, len(s))
+    for op in ("match", "fullmatch", "search"):
+        om = getattr(ours, op)(*args)
+        if backwards:
+            # Python's match can report an empty match past endpos here; nothing can match in
+            # a window that ends before it starts.
+            assert om is None
+            continue
+        m = getattr(theirs, op)(*args)
+        same_match(om, m)
+        if m is not None and lastindex:
+            assert om.lastindex == m.lastindex, op
+    assert [m.span() for m in ours.finditer(*args)] == [m.span() for m in theirs.finditer(*args)]
+    assert [m.groups() for m in ours.finditer(*args)] == [m.groups() for m in theirs.finditer(*args)]
+    assert ours.findall(*args) == theirs.findall(*args)
+    templates = ["<\\g<0>>", "\\n\\t\\\\-", "\\.\\g<0>\\0"]
+    if theirs.groups:
+        templates += ["[\\1]", "\\g<1>\\g<0>", f"\\{theirs.groups}|\\1\\1"]
+    for name in theirs.groupindex:
+        templates.append(f"{{\\g<{name}>}}")
+    for t in templates:
+        assert ours.sub(t, s) == theirs.sub(t, s), t
+    for count in (1, 2):
+        assert ours.subn("#", s, count) == theirs.subn("#", s, count)
+
+    def repl(m):
+        return "<" + m.group() + "|" + ",".join(g or "-" for g in m.groups()) + ">"
+
+    assert ours.sub(repl, s) == theirs.sub(repl, s)
+    for maxsplit in (0, 1, 2):
+        assert ours.split(s, maxsplit) == theirs.split(s, maxsplit)
+
+
+@pytest.mark.parametrize("name,pattern,flags", FIXED, ids=[f[0] for f in FIXED])
+@given(s=texts, data=st.data())
+@settings(suppress_health_check=[HealthCheck.function_scoped_fixture])
+def test_fixed_patterns(name, pattern, flags, s, data):
+    theirs = re.compile(pattern, flags)
+    ours = _core.Regex(pattern, flags)
+    assert ours.groups == theirs.groups and ours.groupindex == dict(theirs.groupindex)
+    check_everything(ours, theirs, s)
+    pos = data.draw(st.integers(0, len(s) + 1))
+    endpos = data.draw(st.integers(0, len(s) + 1))
+    check_everything(ours, theirs, s, pos, endpos)
+
+
+FIXED_CASES = [
+    # (pattern, flags, text, operation, expected) -- readings the rules rely on
+    (r"\s", 0, "\x1c", "search", True),
+    (r"\s", 0, "\x85", "search", True),
+    (r"\s", 0, "\u200b", "search", False),
+    (r"\s", 0, "\ufeff", "search", False),
+    (r"\d", 0, "１", "search", True),
+    (r"\w", 0, "中", "search", True),
+    (r"\N{IDEOGRAPHIC SPACE}", 0, "\u3000", "match", True),
+    (r"\N{ideographic space}", 0, "\u3000", "match", True),
+    (r"\N{NO-BREAK SPACE}+$", 0, "a\xa0\xa0", "search", True),
+    (r"a$", 0, "a\n", "search", True),
+    (r"a\Z", 0, "a\n", "search", False),
+    (r"^b", re.M, "a\nb", "search", True),
+    (r"(?m)^$", 0, "a\n\n", "findall", ["", ""]),
+    (r"a.b", 0, "a\nb", "search", False),
+    (r"a.b", re.S, "a\nb", "search", True),
+    (r"(?s)a.b", 0, "a\nb", "search", True),
+    (r"ABC", re.I, "abc", "match", True),
+    (r"x{,2}", 0, "xxx", "findall", ["xx", "x", ""]),
+    (r"(?P<y>\d+)-(?P=y)", 0, "12-12", "fullmatch", True),
+    (r"\u4e2d\U00004e2d\x41", 0, "中中A", "fullmatch", True),
+    (r"[]a]+", 0, "]a]", "fullmatch", True),
+    (r"[^]a]+", 0, "bc", "fullmatch", True),
+    (r"[[a]+", 0, "[a[", "fullmatch", True),
+    (r"[[:alpha:]]", 0, ":]", "fullmatch", True),
+    (r"a(?#note)+", 0, "aaa", "fullmatch", True),
+    (r"\B", 0, "", "search", False),
+    ("a b # comment\n c", re.X, "abc", "fullmatch", True),
+    ("(?x) a [ ] b", 0, "a b", "fullmatch", True),
+    (r"\141\0", 0, "a\x00", "fullmatch", True),
+    (r"(a)\1", 0, "aa", "fullmatch", True),
+    (r"[\ud800-\ud8ff]|x", 0, "x", "fullmatch", True),
+    (r"(a++)a", 0, "aaa", "search", False),
+    (r"(?>a+)b", 0, "aab", "search", True),
+]
+
+
+@pytest.mark.parametrize("pattern,flags,s,op,expected", FIXED_CASES)
+def test_fixed_cases(pattern, flags, s, op, expected):
+    theirs = re.compile(pattern, flags)
+    ours = _core.Regex(pattern, flags)
+    got = getattr(ours, op)(s)
+    want = getattr(theirs, op)(s)
+    if op == "findall":
+        assert got == want == expected
+    else:
+        assert (got is not None) == (want is not None) == expected
+        same_match(got, want)
+    check_everything(ours, theirs, s)
+
+
+# --- generated patterns -------------------------------------------------------------------
+
+ATOMS = ["中", "，", "a", "b", "A", "\\n", "\\r", ".", "\\s", "\\S", "\\d", "\\w", "\\W", "\\D",
+         "[ab中]", "[^a\\s]", "[\\S]", "[^\\S\\n]", "[a-c]", "[\\d，]", "[\\w\\s]", "[^\\w]", "[\\s中]",
+         "\\x1c", "\\u3000", "\\N{EM SPACE}", " "]
+ANCHORS = ["^", "$", "\\A", "\\Z", "\\b", "\\B"]
+QUANTS = ["*", "+", "?", "*?", "+?", "??", "{1,2}", "{,2}", "{2}", "{1,}?"]
+
+
+def patterns():
+    atom = st.sampled_from(ATOMS)
+    leaf = atom | st.sampled_from(ANCHORS)
+
+    def extend(inner):
+        return st.one_of(
+            st.tuples(inner, inner).map("".join),
+            st.tuples(inner, st.sampled_from(QUANTS)).map("".join),
+            st.tuples(inner, inner).map(lambda t: t[0] + "|" + t[1]),
+            inner.map(lambda x: "(" + x + ")"),
+            inner.map(lambda x: "(?:" + x + ")"),
+            inner.map(lambda x: "(?=" + x + ")"),
+            inner.map(lambda x: "(?!" + x + ")"),
+            atom.map(lambda x: "(?<=" + x + ")"),
+            atom.map(lambda x: "(?<!" + x + ")"),
+            inner.map(lambda x: "(?i:" + x + ")"),
+        )
+
+    return st.recursive(leaf, extend, max_leaves=8)
+
+
+gen_texts = st.text(alphabet=st.sampled_from(TRICKY + list("中，ab\nAB_3")), max_size=12)
+
+
+@given(patterns(), st.sampled_from([0, re.I, re.M, re.S, re.I | re.M | re.S]),
+       st.lists(gen_texts, min_size=1, max_size=3), st.integers(0, 4), st.integers(0, 14))
+def test_generated_patterns(pattern, flags, strings, pos, endpos):
+    try:
+        theirs = re.compile(pattern, flags)
+    except re.error:
+        assume(False)
+    ours = _core.Regex(pattern, flags)
+    assert ours.groups == theirs.groups
+    for s in strings:
+        # Inside look-arounds Python's lastindex follows the order groups closed in time.
+        check_everything(ours, theirs, s, lastindex="(?" not in pattern)
+        check_everything(ours, theirs, s, pos, endpos, lastindex="(?" not in pattern)
+
+
+@pytest.mark.parametrize("prefix", ["(?i)", "(?m)", "(?s)", "(?im)", "(?x)", "(?i)(?s)", "(?#c)(?m)"])
+@given(s=gen_texts)
+def test_inline_global_flags(prefix, s):
+    pattern = prefix + r"^a.$|B\s"
+    check_everything(_core.Regex(pattern), re.compile(pattern), s)
+
+
+def test_lastindex():
+    for pattern, s in [(r"((a)b)", "ab"), (r"(a)()", "a"), (r"(a())", "a"), (r"(a)|(b)", "b"),
+                       (r"(?:(a)|(b))*", "ba"), (r"(a)|b", "b"), (r"(?P<x>a)(?P<y>b)?", "a")]:
+        ours, theirs = _core.Regex(pattern).match(s), re.match(pattern, s)
+        assert (ours.lastindex, ours.lastgroup) == (theirs.lastindex, theirs.lastgroup), pattern
+
+
+# --- character classes over every code point ------------------------------------------------
+
+ALL = "".join(chr(c) for c in range(sys.maxunicode + 1) if not 0xD800 <= c <= 0xDFFF)
+
+
+@pytest.mark.parametrize("cls", [r"\w", r"\W", r"\d", r"\D", r"\s", r"\S", r"[\s\d]", r"[^\S\x85]"])
+def test_class_membership_over_all_code_points(cls):
+    ours = [m.start() for m in _core.Regex(cls).finditer(ALL)]
+    theirs = [m.start() for m in re.finditer(cls, ALL)]
+    assert ours == theirs
+
+
+def test_word_boundary_over_all_code_points():
+    # Each code point between two "!": \b holds around exactly the word characters.
+    s = "!".join(ALL[::7])
+    assert [m.start() for m in _core.Regex(r"\b").finditer(s)] == [m.start() for m in re.finditer(r"\b", s)]
+
+
+# --- errors --------------------------------------------------------------------------------
+
+BAD_PATTERNS = ["(", ")", "[a", r"\q", "a**", "*a", "(?P<1>a)", "(?P=x)", "a{3,2}", "(?<n>a)",
+                "a(?i)b", r"\x4", r"\u12", r"\N{NOT A NAME}", "[b-a]", r"[\w-z]", r"(a)\2",
+                r"(a\1)", "(?P<a>x)(?P<a>y)", "(?z)", "a\\", "(?", "x|*"]
+
+
+@pytest.mark.parametrize("pattern", BAD_PATTERNS)
+def test_bad_patterns_raise(pattern):
+    with pytest.raises(re.error):
+        re.compile(pattern)
+    with pytest.raises(re.error):
+        _core.Regex(pattern)
+
+
+BAD_TEMPLATES = [r"\q", r"\g<9>", r"\g<x>", r"\3", r"\g<1a>", "\\", r"\g", r"\g<", r"\g<>"]
+
+
+@pytest.mark.parametrize("template", BAD_TEMPLATES)
+def test_bad_templates_raise(template):
+    pattern = r"(a)(?P<n>b)"
+    with pytest.raises((re.error, IndexError)):
+        re.sub(pattern, template, "ab")
+    with pytest.raises(re.error):
+        _core.Regex(pattern).sub(template, "ab")
+    # The template is refused even where nothing matches, as Python does.
+    with pytest.raises(re.error):
+        _core.Regex(pattern).sub(template, "zz")
+
+
+def test_unsupported_flags_raise():
+    with pytest.raises(ValueError):
+        _core.Regex("a", re.A)
+    with pytest.raises(re.error):
+        _core.Regex("(?a)a")
+
+
+def test_module_constants_and_escape():
+    assert (_core.I, _core.M, _core.S, _core.X) == (re.I, re.M, re.S, re.X)
+    s = "".join(chr(c) for c in range(0x80)) + "中，\u3000"
+    assert _core.escape(s) == re.escape(s)
+
+
+def test_surrogates_are_refused():
+    with pytest.raises(UnicodeEncodeError):
+        _core.Regex("a").search("\ud800")
+    with pytest.raises(UnicodeEncodeError):
+        _core.Regex("\ud800")
+
+
+# --- callbacks -----------------------------------------------------------------------------
+
+def test_callback_exceptions_propagate_unchanged():
+    class Boom(Exception):
+        pass
+
+    err = Boom("x")
+
+    def bad(m):
+        raise err
+
+    with pytest.raises(Boom) as info:
+        _core.Regex("a").sub(bad, "bab")
+    assert info.value is err
+
+    def interrupt(m):
+        raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        _core.Regex("a").sub(interrupt, "bab")
+
+
+def test_callback_results():
+    assert _core.Regex("a").sub(lambda m: None, "bab") == re.sub("a", lambda m: None, "bab")
+    with pytest.raises(TypeError):
+        _core.Regex("a").sub(lambda m: 1, "bab")
+    # A match object kept after the call still reads its text.
+    kept = []
+    _core.Regex("(a)").sub(lambda m: kept.append(m) or "", "xa")
+    assert kept[0].group(1) == "a" and kept[0].span() == (1, 2) and kept[0].expand(r"<\1>") == "<a>"
+    # A callback may itself use patterns (the match state is per call).
+    inner = _core.Regex("b")
+    assert _core.Regex("a(b)").sub(lambda m: inner.sub("c", m.group()), "abab") == "acac"
+
+
+# --- limits --------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("pattern,s", [
+    (r"(a+)+b", "a" * 30),
+    (r"(x+x+)+y", "x" * 10_000),
+    (r"(\w+\s?)*$", "word " * 40 + "!"),
+    (r"(a|aa)+$", "a" * 5_000 + "b"),
+])
+def test_pathological_inputs_give_no_match_quickly(pattern, s):
+    r = _core.Regex(pattern)
+    for op in (lambda: r.search(s), lambda: r.match(s), lambda: r.fullmatch(s)):
+        t0 = time.perf_counter()
+        assert op() is None
+        assert time.perf_counter() - t0 < 2.0
+    t0 = time.perf_counter()
+    assert r.sub("", s) == s
+    assert time.perf_counter() - t0 < 2.0
+
+
+def test_long_subjects_match_like_python():
+    s = ("中文ab " * 25_000)[:100_000]
+    for pattern in [r"(?:中|文|a|b|\s)*$", r"(.)*", r"(?:(a)|b|[^ab])+", r"\S+"]:
+        ours, theirs = _core.Regex(pattern), re.compile(pattern)
+        same_match(ours.search(s), theirs.search(s))
+    assert _core.Regex(r"\s+").split(s) == re.split(r"\s+", s)
+
+
+# --- threads -------------------------------------------------------------------------------
+
+def test_threads_share_compiled_patterns():
+    text = ("今天 我们讨论了 https://example.com/路径 和 x@y.cn，然后 1. 第一项；2） 第二项。\n"
+            "嗯，好的。。 ＃标签 #话题 C:\\temp\\a  ~/notes/a.md \u3000 ") * 40
+    pats = [_core.Regex(p, f) for _, p, f in FIXED]
+
+    def work():
+        out = []
+        for r in pats:
+            out.append((r.sub("<\\g<0>>", text), r.split(text), [m.span() for m in r.finditer(text)]))
+        return out
+
+    serial = work()
+    results = [None] * 8
+
+    def run(i):
+        for _ in range(5):
+            results[i] = work()
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all(r == serial for r in results)
+    assert serial[3][0] == re.compile(OPAQUE, re.S).sub("<\\g<0>>", text)

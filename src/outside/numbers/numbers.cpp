@@ -128,7 +128,9 @@ bool starts_with_any(u32v t, std::size_t i, const std::array<u32v, N>& words) no
 // Tokens and the strict cardinal grammar, shared by parse() and the rewrites.
 
 struct Tok {
-  enum Kind { DIG, ZERO, PLACE, BIG, ARABIC, POINT } kind;
+  enum Kind { DIG, ZERO, PLACE, BIG, ARABIC, POINT };
+  explicit Tok(Kind k, int value = 0) : kind(k), v(value) {}
+  Kind kind;
   int v = 0;             // DIG: 1..9; PLACE: 1..3 (power of ten); BIG: 4 or 8
   bool liang = false;    // 两 (2 only right before a place or alone)
   bool yao = false;      // 幺 (1 only in digits read one by one)
@@ -141,11 +143,11 @@ struct Tok {
 
 // Classifies one character as a token; `wide` also accepts capitals and traditional forms.
 std::optional<Tok> han_tok(char32_t c, bool wide) {
-  auto dig = [](int v) { Tok t{Tok::DIG}; t.v = v; return t; };
-  auto place = [](int p) { Tok t{Tok::PLACE}; t.v = p; return t; };
-  auto big = [](int p) { Tok t{Tok::BIG}; t.v = p; return t; };
+  auto dig = [](int v) { return Tok(Tok::DIG, v); };
+  auto place = [](int p) { return Tok(Tok::PLACE, p); };
+  auto big = [](int p) { return Tok(Tok::BIG, p); };
   switch (c) {
-    case U'零': case U'〇': return Tok{Tok::ZERO};
+    case U'零': case U'〇': return Tok(Tok::ZERO);
     case U'一': return dig(1);
     case U'幺': { Tok t = dig(1); t.yao = true; return t; }
     case U'二': return dig(2);
@@ -460,7 +462,8 @@ constexpr auto kMeasures = std::to_array<u32v>({
     U"箱", U"包", U"袋", U"盒", U"倍", U"秒", U"时", U"小时", U"公里", U"公斤", U"公分",
     U"平方", U"平米", U"立方", U"美元", U"欧元", U"英里", U"英尺", U"英寸", U"英镑",
     U"港元", U"港币", U"世纪", U"摄氏度", U"分钟", U"星期", U"个月", U"批", U"款", U"笔",
-    U"圈", U"步", U"轮", U"关", U"级", U"码", U"帧", U"张", U"枚", U"票", U"幅", U"台"});
+    U"圈", U"步", U"轮", U"关", U"级", U"码", U"帧", U"枚", U"票", U"幅", U"朵", U"棵",
+    U"株", U"束", U"顿", U"餐", U"扇", U"堂", U"课", U"尾", U"串", U"滴", U"桶", U"壶"});
 
 // Units after which a decimal is an amount (the bare 分 is left out: 三点五分 may be 3:05).
 constexpr auto kDecimalUnits = std::to_array<u32v>({
@@ -538,34 +541,23 @@ bool out_ends_with_written(const u32& out, char32_t unit) {
   return out.size() >= 2 && out.back() == unit && is_ascii_digit(out[out.size() - 2]);
 }
 
-std::string format_cardinal(const Cardinal& c) {
-  switch (c.ends_big) {
-    case 12: return div_pow10(c.value, 12) + "\xE4\xB8\x87\xE4\xBA\xBF";  // 万亿
-    case 8: return div_pow10(c.value, 8) + "\xE4\xBA\xBF";                // 亿
-    default: break;
-  }
-  if (c.ends_big == 4) return std::string();  // decided by the caller (needs the run)
-  if (c.elided_big == 4) return div_pow10(c.value, 4) + "\xE4\xB8\x87";
-  if (c.elided_big == 8) return div_pow10(c.value, 8) + "\xE4\xBA\xBF";
-  return c.value;
-}
-
-void append_utf8(u32& out, const std::string& s) { out += text::from_utf8(s); }
-
-// The written form of a cardinal run t[s, e).
+// The written form of a cardinal run t[s, e): a trailing 万/亿 (or 万亿) stays, 万 after 亿
+// becomes a decimal of 亿, an elided digit after 万/亿 a decimal of that unit.
 void append_cardinal(u32& out, const Cardinal& c, u32v t, std::size_t s, std::size_t e) {
-  if (c.ends_big == 4) {
-    const bool has_yi = u32v(t.substr(s, e - s)).find(U'亿') != u32v::npos;
-    if (has_yi) {
-      append_ascii(out, div_pow10(c.value, 8));
-      out.push_back(U'亿');
-    } else {
-      append_ascii(out, div_pow10(c.value, 4));
-      out.push_back(U'万');
-    }
-    return;
+  std::size_t power = 0;
+  u32v unit;
+  if (c.ends_big == 12) {
+    power = 12, unit = U"万亿";
+  } else if (c.ends_big == 8 || c.elided_big == 8) {
+    power = 8, unit = U"亿";
+  } else if (c.ends_big == 4) {
+    const bool has_yi = t.substr(s, e - s).find(U'亿') != u32v::npos;
+    power = has_yi ? 8 : 4, unit = has_yi ? U"亿" : U"万";
+  } else if (c.elided_big == 4) {
+    power = 4, unit = U"万";
   }
-  append_utf8(out, format_cardinal(c));
+  append_ascii(out, power ? div_pow10(c.value, power) : c.value);
+  out += unit;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -669,8 +661,10 @@ class DigitWriter {
       out_.append(t_.substr(s, e - s));
       return e;
     };
-    if (blocked_before(t_, s) || in_idiom(t_, s, e)) return raw();
     const char32_t next = e < n ? t_[e] : 0;
+    // A lone numeral is written only as an hour, a month or a day.
+    if (e - s == 1 && !in(next, U"点月日号")) return raw();
+    if (blocked_before(t_, s) || in_idiom(t_, s, e)) return raw();
 
     // Years read digit by digit: 二零二四年.
     if (next == U'年' && e - s == 4 && (t_[s] == U'一' || t_[s] == U'二')) {
@@ -980,8 +974,13 @@ std::optional<std::vector<Tok>> tokens_of(u32v t) {
   const std::size_t n = t.size();
   while (i < n) {
     const char32_t c = t[i];
+    if (auto h = han_tok(c, true)) {
+      toks.push_back(*h);
+      ++i;
+      continue;
+    }
     if (nd_value(c) >= 0) {
-      Tok k{Tok::ARABIC};
+      Tok k(Tok::ARABIC);
       std::string d;
       while (i < n && nd_value(t[i]) >= 0) d.push_back(static_cast<char>('0' + nd_value(t[i++])));
       k.len = d.size();
@@ -996,14 +995,11 @@ std::optional<std::vector<Tok>> tokens_of(u32v t) {
       continue;
     }
     if (c == U'点' || c == U'點') {
-      toks.push_back(Tok{Tok::POINT});
+      toks.push_back(Tok(Tok::POINT));
       ++i;
       continue;
     }
-    auto h = han_tok(c, true);
-    if (!h) return std::nullopt;
-    toks.push_back(*h);
-    ++i;
+    return std::nullopt;
   }
   return toks;
 }

@@ -66,6 +66,7 @@
 //   any of @ / \ _ - = & # % ~ ` right after it, nor "." or ":" followed by a letter or
 //   digit) is grouped 3-4-4 with single spaces: 13812345678 → 138 1234 5678. The space is the
 //   usual separator in written Chinese and survives the later punctuation and spacing steps.
+//   Full-width and other non-ASCII digits are left as they are.
 //
 // half_hour(text) — an hour in ASCII digits (one or two, value 0–24, not after a digit, ".",
 //   ":", "/", "-" or a letter) followed by 点半 becomes H:30: 下午3点半 → 下午3:30,

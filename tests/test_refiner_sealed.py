@@ -137,7 +137,8 @@ def test_spoken_extras(entry, repl, text, expected):
     ("这个嘛，再说", ["嘛"]),
     ("我们走吧，时间不早了", []),
     ("那你呢，去不去", []),
-    ("干嘛，有事吗", ["嘛"]),          # kept by the answer test below
+    ("干嘛，有事吗", []),              # 干嘛 is a word, not a particle
+    ("哎呀，下雨了", []),              # nor is the 呀 of 哎呀
     ("你好啊", []),                    # at the end: not medial
 ])
 def test_medial_particle(text, particles):
@@ -145,7 +146,7 @@ def test_medial_particle(text, particles):
 
 
 @pytest.mark.parametrize("before,keeps", [
-    ("是", True), ("好", True), ("天", True), ("我的天", True), ("干", True),
+    ("是", True), ("好", True), ("天", True), ("我的天", True), ("没问题", True),
     ("今天", False), ("其实", False), ("这个", False),
 ])
 def test_answer_before_particle(before, keeps):

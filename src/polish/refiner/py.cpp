@@ -1,6 +1,7 @@
 // voxtrel.polish.refiner: the Python face of the text clean-up rules. Conversion, GIL release,
 // argument names and defaults only; the rules live in the C++ library (refiner.hpp).
 #include <nanobind/nanobind.h>
+#include <nanobind/stl/optional.h>
 #include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
@@ -60,6 +61,10 @@ void load(nb::module_& m) {
   rf::install(opened, std::move(rewrites));
 }
 
+// The text-to-text rule of refiner.hpp (fillers.hpp and friends overload the same names with
+// an explicit-tables form).
+using TextRule = u32 (*)(rf::u32v);
+
 // Every rule runs without the GIL (arguments are converted before, results after).
 const auto kNoGil = nb::call_guard<nb::gil_scoped_release>();
 
@@ -114,6 +119,29 @@ VX_MODULE(refiner, m) {
 
   // Sure homophones.
   m.def("fix_sure_homophones", &rf::fix_sure_homophones, "text"_a, kNoGil);
+
+  // Spoken fillers and extras.
+  m.def("drop_leading_filler", TextRule(&rf::drop_leading_filler), "text"_a, kNoGil);
+  m.def("drop_trailing_hum", TextRule(&rf::drop_trailing_hum), "text"_a, kNoGil);
+  m.def("trim_spoken_extras", TextRule(&rf::trim_spoken_extras), "text"_a, kNoGil);
+  m.def("_drop_medial_particles", TextRule(&rf::drop_medial_particles), "text"_a, kNoGil);
+  m.attr("LEAD_FILLER_MIN_REST") = rf::LEAD_FILLER_MIN_REST;
+
+  // List markers and single-item lists.
+  m.def("number_bullets", TextRule(&rf::number_bullets), "text"_a, kNoGil);
+  m.def("colon_before_list", TextRule(&rf::colon_before_list), "text"_a, kNoGil);
+  m.def("space_before_list", TextRule(&rf::space_before_list), "text"_a, kNoGil);
+  m.def("standardize_single_item_marker", TextRule(&rf::standardize_single_item_marker), "text"_a, kNoGil);
+  m.def("single_item_paragraphs", [](const u32& text, std::optional<u32> list_source) {
+    nb::gil_scoped_release nogil;
+    std::optional<rf::u32v> source;
+    if (list_source) source = *list_source;
+    return rf::single_item_paragraphs(text, source);
+  }, "text"_a, nb::kw_only(), "list_source"_a = nb::none());
+  m.def("_single_item_indices", [](const std::vector<u32>& lines) {
+    nb::gil_scoped_release nogil;
+    return rf::single_item_indices(lines);
+  }, "lines"_a);
 
   // Letter sign-off and opener line.
   m.def("letter_signoff", &rf::letter_signoff, "text"_a, kNoGil);

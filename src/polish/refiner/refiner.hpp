@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +80,25 @@ u32 final_punctuation(u32v text, u32v app_kind);  // item periods, pause marks, 
 
 // ---- sure homophones ---------------------------------------------------------------------
 u32 fix_sure_homophones(u32v text);
+
+// ---- spoken fillers and extras (fillers.hpp) -------------------------------------------
+// The polishing engine applies the first three in this order, after normalize.
+u32 drop_leading_filler(u32v text);    // leading pause sound and hesitation word, or `text`
+u32 drop_trailing_hum(u32v text);      // a final 嗯 after a mark, or `text`
+u32 trim_spoken_extras(u32v text);     // spoken extras, medial particles, topic 这个
+u32 drop_medial_particles(u32v text);  // modal particles before a comma, unless held
+
+// ---- list markers (lists.hpp) ------------------------------------------------------------
+u32 number_bullets(u32v text);     // "•"/"·" bullet lines -> "1. ", "2. ", …
+u32 colon_before_list(u32v text);  // the line introducing a numbered list: "。" -> "："
+u32 space_before_list(u32v text);  // an empty line between prose and a list's first item
+
+// ---- single-item lists (single_items.hpp) ------------------------------------------------
+std::vector<std::size_t> single_item_indices(const std::vector<u32>& lines);
+u32 standardize_single_item_marker(u32v text);  // a lone "1．" item -> "1. " + its text
+// Lone items lose their marker, joining a line above that ends in a colon; with
+// `list_source`, only items whose text was a lone item's text there.
+u32 single_item_paragraphs(u32v text, const std::optional<u32v>& list_source = std::nullopt);
 
 // ---- letter sign-off and opener line -----------------------------------------------------
 // A text opening with a greeting and ending with a closing word and a signer's name gets the

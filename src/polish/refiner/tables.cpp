@@ -42,18 +42,6 @@ u32 opaque_source(const u32& stop, bool guarded) {
          U"|(?<![A-Za-z0-9])[A-Za-z]:\\\\" + tail;
 }
 
-std::vector<Rule> make_spoken_extras(const std::vector<u32>& o) {
-  std::vector<Rule> rows;
-  rows.push_back({rx(entry(o, kSpokenExtras1)), U""});
-  rows.push_back({rx(entry(o, kSpokenExtras2)), U"如果"});
-  rows.push_back({rx(entry(o, kSpokenExtras3)), U"需要"});
-  rows.push_back({rx(U"的(?=[，,]?或者)"), U""});
-  rows.push_back({rx(U"(?<=任何)的"), U""});
-  rows.push_back({rx(entry(o, kSpokenExtras6)), U"或者"});
-  rows.push_back({rx(entry(o, kSpokenExtras7)), U"这"});
-  return rows;
-}
-
 std::vector<Rule> make_sure_homophones(const std::vector<u32>& o) {
   std::vector<Rule> rows;
   rows.push_back({rx(entry(o, kSureHomophones1)), U"再\\1一下"});
@@ -92,19 +80,14 @@ Tables::Tables(const std::vector<u32>& o, NumberRewrites rewrites)
       opaque_at(rx(opaque_source(stop, false), S)),
       half_after_han(rx(U"(?<=[" + han + U"])(?:[,?!:;]+|\\.(?![." + alnum + U"]))[ \\t]*")),
       list_item(rx(U"[ \\t]*(?:\\d{1,3}[.、)）](?!\\d)|[（(]\\d{1,3}[)）]|[-•*·][ \\t])")),
-      lead_pause(rx(entry(o, kLeadPause))),
-      answer_head(rx(entry(o, kAnswerHead))),
-      tail_hum(rx(U"(?<=[，,。.！!？?…])\\s*嗯+[。.！!…]?\\s*$")),
-      lead_nage(rx(entry(o, kLeadNage))),
-      spoken_extras(make_spoken_extras(o)),
-      medial_particle(rx(entry(o, kMedialParticle))),
-      answer_before_particle(rx(entry(o, kAnswerBeforeParticle))),
-      topic_zhege(rx(entry(o, kTopicZhege))),
+      fillers(FillerTables::build(o)),
+      lists(ListTables::build()),
       sure_homophones(make_sure_homophones(o)),
       ji_sure(rx(entry(o, kJiSure))),
       ji_note(rx(entry(o, kJiNote))),
       note_cues(rx(entry(o, kNoteCues))),
       mail_cues(rx(entry(o, kMailCues))),
+      single_items(SingleItemTables::build()),
       loose_boundary(rx(U"(?<=[" + han + U"])[ \\t]+(?=[" + alnum + U"])|(?<=[" + alnum +
                         U"%‰°℃])[ \\t]+(?=[" + han + U"])")),
       cn_numeral(entry(o, kCnNumeral)),

@@ -25,7 +25,10 @@
 #include <vector>
 
 #include "core/regex.hpp"
+#include "polish/refiner/fillers.hpp"
+#include "polish/refiner/lists.hpp"
 #include "polish/refiner/refiner.hpp"
+#include "polish/refiner/single_items.hpp"
 
 namespace vx::refiner {
 
@@ -74,19 +77,16 @@ struct Tables {
   // _TO_FULL_WIDTH is a function in spacing.cpp.
   Regex half_after_han;  // _HALF_AFTER_HAN
   Regex list_item;       // _LIST_ITEM
-  Regex lead_pause;      // _LEAD_PAUSE (sealed)
-  Regex answer_head;     // _ANSWER_HEAD (sealed)
-  Regex tail_hum;        // _TAIL_HUM
-  Regex lead_nage;       // _LEAD_NAGE (sealed)
-  std::vector<Rule> spoken_extras;  // _SPOKEN_EXTRAS, seven rows in order
-  Regex medial_particle;            // _MEDIAL_PARTICLE (sealed)
-  Regex answer_before_particle;     // _ANSWER_BEFORE_PARTICLE (sealed)
-  Regex topic_zhege;                // _TOPIC_ZHEGE (sealed)
+  // _LEAD_PAUSE, _ANSWER_HEAD, _TAIL_HUM, _LEAD_NAGE, _SPOKEN_EXTRAS, _MEDIAL_PARTICLE,
+  // _ANSWER_BEFORE_PARTICLE, _TOPIC_ZHEGE (sealed 2-12), in that order: fillers.hpp.
+  FillerTables fillers;
+  ListTables lists;  // _LIST_FIRST, _NUMBERED_LINE, _BULLET_LINE (plain): lists.hpp
   std::vector<Rule> sure_homophones;  // _SURE_HOMOPHONES, four rows (sealed patterns)
   Regex ji_sure;     // _JI_SURE (sealed)
   Regex ji_note;     // _JI_NOTE (sealed)
   Regex note_cues;   // _NOTE_CUES (sealed)
   Regex mail_cues;   // _MAIL_CUES (sealed)
+  SingleItemTables single_items;  // _SINGLE_NUMBERED_LINE, _INLINE_FULLWIDTH_NUMBER: single_items.hpp
   Regex loose_boundary;     // _LOOSE_BOUNDARY
   u32 cn_numeral;           // _CN_NUMERAL, class body (sealed)
   Regex loose_not_numeral;  // _LOOSE_NOT_NUMERAL

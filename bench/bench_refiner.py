@@ -48,6 +48,8 @@ def main():
         "ASCII run + address, opaque spans": lambda n: ("a" * n + "@x.com", r.opaque_spans),
         "blank run in a line, clean": lambda n: ("好" + " " * n + "好", r.clean),
         "pause run, normalize": lambda n: ("你好" + "，" * n + "a", r.normalize),
+        "chat sentences, join": lambda n: ([("好的", True), ("在哪？", False)] * (n // 6), r._join_chat),
+        "enumerated paragraphs, chat paragraphs": lambda n: ("其次，好\n\n" * (n // 6), r._chat_paragraphs),
     }
     for name, make in cases.items():
         row = []

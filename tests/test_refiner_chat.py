@@ -93,3 +93,23 @@ def test_join_helpers():
     assert r._chat_join("好的", "明天见") == "好的，明天见"
     assert r._join_lines(["plan", "A", "和", "B"]) == "plan A和B"
     assert r._join_lines([]) == ""
+
+
+@pytest.mark.parametrize("left,expected", [
+    # Former bug guard: joining looks only at the tail of the left piece, which must still see
+    # a whole run of closing marks and the "$" before a final line break.
+    ("好的？" + "”）" * 500, "好的？" + "”）" * 500 + "好"),
+    ("好的" + "”" * 500, "好的" + "”" * 500 + "，好"),
+    ("好的。\n", "好的。\n好"),
+    ("好的”\n", "好的”\n，好"),
+    ("\n", "\n，好"),
+])
+def test_chat_join_sees_the_whole_tail(left, expected):
+    assert r._chat_join(left, "好") == expected
+
+
+def test_join_chat_many_sentences():
+    # Each join now appends in place and looks only at the tail; the result is the same as
+    # joining piece by piece.
+    sentences = [("好的", True), ("你在哪？", False), ("我到了”", False)] * 2_000
+    assert r._join_chat(sentences) == "，".join(["好的。你在哪？我到了”"] * 2_000)

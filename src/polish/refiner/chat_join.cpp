@@ -5,15 +5,17 @@
 
 namespace vx::refiner {
 
+void join_line_onto(u32& out, u32v line) {
+  // An empty entry adds nothing (no caller passes one).
+  if (!out.empty() && !line.empty() && vx::text::is_ascii_alnum(out.back()) &&
+      vx::text::is_ascii_alnum(line.front()))
+    out.push_back(U' ');
+  out += line;
+}
+
 u32 join_lines(const std::vector<u32>& lines) {
   u32 out;
-  for (const u32& line : lines) {
-    // An empty entry adds nothing (no caller passes one).
-    if (!out.empty() && !line.empty() && vx::text::is_ascii_alnum(out.back()) &&
-        vx::text::is_ascii_alnum(line.front()))
-      out.push_back(U' ');
-    out += line;
-  }
+  for (const u32& line : lines) join_line_onto(out, line);
   return out;
 }
 
@@ -37,15 +39,36 @@ std::vector<ChatSentence> chat_sentences(u32v body) {
   return sentences;
 }
 
+namespace {
+
+// Whether `left` already ends in a pause or end mark (_NO_COMMA_END searched in `left`). Every
+// match of that pattern ends at the end of `left` (or before a final "\n") and takes at most the
+// trailing run of closing marks and the one mark before it, and the pattern looks at nothing
+// outside its match: so only that tail is searched, and joining many sentences stays linear.
+bool ends_without_comma_need(const Tables& t, u32v left) {
+  std::size_t from = left.size();
+  if (from > 0 && left[from - 1] == U'\n') --from;
+  while (from > 0 && t.closers.find(left[from - 1]) != u32::npos) --from;
+  if (from > 0) --from;
+  return t.no_comma_end.found(left.substr(from));
+}
+
+// `joined` = chat_join(joined, right), in place.
+void chat_join_onto(const Tables& t, u32& joined, u32v right) {
+  if (!joined.empty() && !ends_without_comma_need(t, joined)) joined += U"，";
+  joined += right;
+}
+
+}  // namespace
+
 u32 chat_join(u32v left, u32v right) {
-  if (left.empty()) return u32(right);
   u32 out(left);
-  if (!tables().no_comma_end.found(left)) out += U"，";
-  out += right;
+  chat_join_onto(tables(), out, right);
   return out;
 }
 
 u32 join_chat(const std::vector<ChatSentence>& sentences) {
+  const Tables& t = tables();
   u32 joined;
   for (std::size_t i = 0; i < sentences.size(); ++i) {
     const u32& sentence = sentences[i].first;
@@ -55,7 +78,7 @@ u32 join_chat(const std::vector<ChatSentence>& sentences) {
       joined += U"。";
       joined += sentence;
     } else {
-      joined = chat_join(joined, sentence);
+      chat_join_onto(t, joined, sentence);  // in place: a long list joins in linear time
     }
   }
   return joined;

@@ -31,7 +31,7 @@ u32 chat_paragraphs(u32v body) {
     u32 paragraph = join_lines(kept);
     if (paragraph.empty()) continue;
     if (!merged.empty() && t.enum_continues.match(paragraph))
-      merged.back() = join_lines({merged.back(), paragraph});  // continues the enumeration
+      join_line_onto(merged.back(), paragraph);  // continues the enumeration (in place: linear)
     else
       merged.push_back(std::move(paragraph));
   }

@@ -116,6 +116,7 @@ u32 drop_repeated_opener(u32v body);
 u32 chat_style(u32v text);        // a chat message: short ones on one line, long ones in paragraphs
 u32 chat_paragraphs(u32v body);   // each paragraph on one line, one blank line between
 u32 join_lines(const std::vector<u32>& lines);  // no separator; one space between ASCII alnums
+void join_line_onto(u32& out, u32v line);    // join_lines one line at a time, in place
 std::vector<ChatSentence> chat_sentences(u32v body);
 u32 chat_join(u32v left, u32v right);  // "，" unless `left` already ends in a pause/end mark
 u32 join_chat(const std::vector<ChatSentence>& sentences);

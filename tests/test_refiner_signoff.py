@@ -71,10 +71,22 @@ def test_opener_line_cuts_a_closing_recap():
         "关于出差：\n\n" + unpunctuated)
 
 
-def test_drop_repeated_opener():
-    assert r._drop_repeated_opener("以上就是全部内容") == "以上就是全部内容"
-    assert r._drop_repeated_opener("周一出发…以上就是全部内容") == "周一出发…"
-    assert r._drop_repeated_opener("没有重述") == "没有重述"
+@pytest.mark.parametrize("body,expected", [
+    ("以上就是全部内容", "以上就是全部内容"),
+    ("周一出发…以上就是全部内容", "周一出发…"),
+    ("没有重述", "没有重述"),
+    ("周一去上海。以上是我的想法", "周一去上海。"),
+    ("周一去上海，以上说的就是这周的安排。", "周一去上海"),
+    # former bugs: a locative 上面 or a number's 以上 at the end was taken for a recap, and
+    # everything from it on was lost
+    ("请大家看一下，放在桌子上面的是这次的建议", None),
+    ("周一去上海。上面的桌子上有份建议", None),
+    ("要讨论的是预算超过一万元以上的情况", None),
+    ("报名的人需要年满十八岁以上的安排", None),
+    ("周一去上海，以上是初步的想法，具体还要再讨论的安排", None),
+])
+def test_drop_repeated_opener(body, expected):
+    assert r._drop_repeated_opener(body) == (body if expected is None else expected)
 
 
 def test_repeated_opener_never_leaves_only_the_heading():

@@ -45,6 +45,12 @@ def test_unpaired_character_changes_nothing_for_its_mark():
     assert r.restore_sentence_breaks(text, RAW).startswith("我们明天上午十点聚会。")
 
 
+def test_a_run_of_marks_puts_back_its_first():
+    raw = FINISHED.replace("开会，", "开会？！").replace("报告，", "报告。。")
+    assert r.restore_sentence_breaks(FINISHED, raw) == (
+        "我们明天上午十点开会？记得带上电脑和报告。会后一起去吃午饭，下午再仔细讨论明年预算问题")
+
+
 def test_mark_before_any_content_and_at_the_end():
     # A mark before the first content character pairs with nothing; a mark after the last
     # character of the text has no place to go.

@@ -92,8 +92,10 @@ QUESTION = [
 ]
 
 # Former bugs: a 还是 meaning "still" after a 是 of 但是, 于是, 只是, 要是 … made a statement
-# a choice question, and so did a choice followed by 都 ("either is fine").
+# a choice question, and so did a choice followed by 都 ("either is fine"); 没有什么 ("it's
+# nothing") read as a question like 什么.
 QUESTION_FORMER_BUGS = [
+    ("其实也没有什么", "其实也没有什么"),
     ("但是我还是觉得这个方案更好", "但是我还是觉得这个方案更好"),
     ("于是我们还是决定留下", "于是我们还是决定留下"),
     ("只是最后还是没赶上", "只是最后还是没赶上"),

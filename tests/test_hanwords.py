@@ -121,7 +121,7 @@ PIECES = st.one_of(
     st.characters(min_codepoint=0x4E00, max_codepoint=0x9FFF),
     st.sampled_from(list("aZ09+#&._%-") + ["abc", "3g", "v2.0", "AT&T", "c#"]),
     st.sampled_from([" ", "\t", "\n", "\r", "\r\n", "，", "。", "！", "\u3000", "\x1c", "\x85"]),
-    st.characters(),
+    st.characters(exclude_categories=("Cs",)),  # surrogates are refused: see below
 )
 MIXES = st.lists(PIECES, max_size=16).map("".join)
 

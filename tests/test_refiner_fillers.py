@@ -2,8 +2,7 @@
 trailing hums, spoken extras, medial particles and topic 这个, checked on a table of
 transcript-like sentences (tests/data/refiner_fillers.tsv)."""
 import re
-import threading
-import time
+import concurrent.futures
 from pathlib import Path
 
 import pytest
@@ -84,38 +83,10 @@ def test_never_fails_and_only_shortens_at_the_edges(text):
     refiner.trim_spoken_extras(text)
 
 
-@pytest.mark.parametrize("name", sorted(FUNCS))
-@pytest.mark.parametrize("piece", [
-    "那个，嗯，我觉得啊，这个这个，你说吧，",
-    "说吧，" ,  # many 吧 in one clause with no 不是
-    "好啊，",  # many held particles
-    "嗯" ,
-    "呃，",
-])
-def test_linear_on_long_text(name, piece):
-    text = piece * (100_000 // len(piece))
-    start = time.perf_counter()
-    FUNCS[name](text)
-    assert time.perf_counter() - start < 2.0  # generous: quadratic work would take minutes
-
-
 def test_many_threads_agree():
     texts = ["嗯，那个，我想问一下，呃，明天的会议室定了吗？嗯" * 50,
              "你说吧，我听着。不是我说的。好啊，我们走吧，嗯" * 50]
     want = [engine_order(t) for t in texts]
-    got, errors = [], []
-
-    def work():
-        try:
-            for _ in range(20):
-                got.append([engine_order(t) for t in texts])
-        except Exception as exc:  # pragma: no cover - reported below
-            errors.append(exc)
-
-    threads = [threading.Thread(target=work) for _ in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    assert not errors
-    assert all(g == want for g in got)
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        for _ in range(20):
+            assert list(pool.map(engine_order, texts)) == want

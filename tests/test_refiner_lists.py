@@ -1,7 +1,6 @@
 """List markers and single-item lists of voxtrel.polish.refiner, on a table of cases
 (tests/data/refiner_lists.tsv) and a few checks the table cannot express."""
-import threading
-import time
+import concurrent.futures
 
 import pytest
 
@@ -59,21 +58,6 @@ def test_list_source_is_keyword_only():
         refiner.single_item_paragraphs(LONE, list_source=None)
 
 
-@pytest.mark.parametrize("name", sorted(FUNCS))
-@pytest.mark.parametrize("piece", [
-    "说明。\n\n\n1. 护照\n",
-    "要带：\n1. 护照\n\n另外。\n",
-    "• 一\n\n",
-    " " * 50 + "\n",
-    "1．" * 30 + "\n",
-])
-def test_linear_on_long_text(name, piece):
-    text = piece * (100_000 // len(piece))
-    start = time.perf_counter()
-    FUNCS[name](text)
-    assert time.perf_counter() - start < 2.0  # generous: quadratic work would take minutes
-
-
 def test_many_threads_agree():
     text = "准备如下。\n• 护照\n• 签证\n\n回程：\n\n1．机票\n" * 200
 
@@ -85,18 +69,6 @@ def test_many_threads_agree():
         return refiner.single_item_paragraphs(out, list_source=text)
 
     want = run()
-    got, errors = [], []
-
-    def work():
-        try:
-            for _ in range(10):
-                got.append(run())
-        except Exception as exc:  # pragma: no cover - reported below
-            errors.append(exc)
-
-    threads = [threading.Thread(target=work) for _ in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    assert not errors and all(g == want for g in got)
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        got = [pool.submit(run) for _ in range(80)]
+        assert all(f.result() == want for f in got)

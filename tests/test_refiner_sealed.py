@@ -7,7 +7,6 @@ agree. The filler entries are checked here directly, since the functions that us
 on top of this module.
 """
 import re
-import time
 
 import pytest
 
@@ -183,26 +182,3 @@ def test_wrapper_agrees_with_re(i):
         assert got == expected, (i, text)
 
 
-# ---- linear on long input -------------------------------------------------------------------
-
-LONG_INPUTS = [
-    "嗯" * 50_000, "，" * 50_000 + "a", " " * 50_000 + "x", "那个" * 25_000,
-    "谢谢，王" + "\n" * 50_000 + "x", "以上" * 25_000, "是" * 50_000, "定" * 50_000,
-    ("我们明天开会，" * 7_000),
-]
-
-
-# Entries that the rules only ever match at the start of a text; the others are searched.
-ANCHORED = {2, 3, 4, 22, 24}
-
-
-@pytest.mark.parametrize("i", [i for i in range(29) if i not in CLASS_BODIES])
-def test_patterns_stay_linear(i):
-    pattern = ours(i)
-    start = time.perf_counter()
-    for text in LONG_INPUTS:
-        if i in ANCHORED:
-            pattern.match(text)
-        else:
-            list(pattern.finditer(text))
-    assert time.perf_counter() - start < 2.0

@@ -120,6 +120,27 @@ bool has_han(u32v s) noexcept {
   return false;
 }
 
+bool widen(const unsigned char* in, std::size_t n, char32_t* out) noexcept {
+  for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+  return false;
+}
+bool widen(const char16_t* in, std::size_t n, char32_t* out) noexcept {
+  char16_t seen = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = in[i];
+    seen |= static_cast<char16_t>((in[i] & 0xF800) == 0xD800);
+  }
+  return seen != 0;
+}
+bool widen(const char32_t* in, std::size_t n, char32_t* out) noexcept {
+  char32_t seen = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = in[i];
+    seen |= static_cast<char32_t>((in[i] & 0xFFFFF800u) == 0xD800u);
+  }
+  return seen != 0;
+}
+
 u32 from_utf8(std::string_view b, Errors errors) {
   u32 out;
   out.reserve(b.size());

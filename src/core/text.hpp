@@ -68,6 +68,12 @@ u32 join(u32v sep, const std::vector<u32v>& parts);
 std::size_t content_count(u32v s) noexcept;
 bool has_han(u32v s) noexcept;
 
+// Widening of fixed-width code units into code points (the str caster's inner loops, kept in
+// the optimised core). Return true when a surrogate code unit was seen.
+bool widen(const unsigned char* in, std::size_t n, char32_t* out) noexcept;
+bool widen(const char16_t* in, std::size_t n, char32_t* out) noexcept;
+bool widen(const char32_t* in, std::size_t n, char32_t* out) noexcept;
+
 enum class Errors { strict, replace, ignore };
 u32 from_utf8(std::string_view bytes, Errors errors = Errors::replace);
 std::string to_utf8(u32v s);

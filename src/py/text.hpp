@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.hpp"
+
 namespace vx::py {
 
 namespace nb = nanobind;
@@ -28,23 +30,14 @@ inline std::u32string to_u32(nb::handle h) {
   const void* data = PyUnicode_DATA(o);
   std::u32string out;
   out.resize(static_cast<std::size_t>(n));
-  bool surrogate = false;
-  if (kind == PyUnicode_1BYTE_KIND) {
-    const Py_UCS1* d = static_cast<const Py_UCS1*>(data);
-    for (Py_ssize_t i = 0; i < n; ++i) out[i] = d[i];
-  } else if (kind == PyUnicode_2BYTE_KIND) {
-    const Py_UCS2* d = static_cast<const Py_UCS2*>(data);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      out[i] = d[i];
-      surrogate |= (d[i] >= 0xD800 && d[i] <= 0xDFFF);
-    }
-  } else {
-    const Py_UCS4* d = static_cast<const Py_UCS4*>(data);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      out[i] = d[i];
-      surrogate |= (d[i] >= 0xD800 && d[i] <= 0xDFFF);
-    }
-  }
+  const auto count = static_cast<std::size_t>(n);
+  bool surrogate;
+  if (kind == PyUnicode_1BYTE_KIND)
+    surrogate = vx::text::widen(static_cast<const unsigned char*>(data), count, out.data());
+  else if (kind == PyUnicode_2BYTE_KIND)
+    surrogate = vx::text::widen(static_cast<const char16_t*>(data), count, out.data());
+  else
+    surrogate = vx::text::widen(static_cast<const char32_t*>(data), count, out.data());
   if (surrogate) {
     // Let Python's own encoder raise its exact error.
     Py_ssize_t size = 0;

@@ -1,0 +1,69 @@
+"""Long and adversarial inputs for the clean-up rules, at 1k, 10k and 100k characters.
+
+Prints the time per call for each size; linear work grows about tenfold per step, quadratic
+work a hundredfold. Figures only: nothing is asserted.
+"""
+import re
+import time
+
+import voxtrel.assets as assets
+from voxtrel import _core
+from voxtrel.polish import refiner as r
+
+SIZES = (1_000, 10_000, 100_000)
+
+# Repeated pieces that once made a rule backtrack or rescan.
+RULE_INPUTS = {
+    "drop_leading_filler": ["那个，嗯，我觉得啊，这个这个，你说吧，", "嗯", "呃，"],
+    "drop_trailing_hum": ["嗯", "好啊，"],
+    "trim_spoken_extras": ["说吧，", "好啊，", "那个，嗯，我觉得啊，这个这个，你说吧，"],
+    "_drop_medial_particles": ["好啊，", "说吧，"],
+    "number_bullets": ["• 一\n\n", " " * 50 + "\n"],
+    "colon_before_list": ["说明。\n\n\n1. 护照\n", "要带：\n1. 护照\n\n另外。\n"],
+    "space_before_list": ["说明。\n\n\n1. 护照\n"],
+    "standardize_single_item_marker": ["1．" * 30 + "\n"],
+    "single_item_paragraphs": ["要带：\n1. 护照\n\n另外。\n"],
+}
+
+# Long runs for every sealed pattern, searched (or matched, for those used at the start only).
+PATTERN_PIECES = ["嗯", "，", " ", "那个", "\n", "以上", "是", "定", "我们明天开会，"]
+ANCHORED = {2, 3, 4, 22, 24}
+FLAGS = {1: re.I, 24: re.S}
+CLASS_BODIES = {0, 21}
+
+
+def per_call(fn, arg, budget=0.3):
+    n, start = 0, time.perf_counter()
+    while True:
+        fn(arg)
+        n += 1
+        elapsed = time.perf_counter() - start
+        if elapsed > budget or n >= 50:
+            return elapsed / n
+
+
+def row(label, fn, piece):
+    cells = []
+    for size in SIZES:
+        text = (piece * (size // len(piece) + 1))[:size]
+        cells.append(f"{per_call(fn, text) * 1e3:9.3f} ms")
+    print(f"{label:<58}" + "".join(cells))
+
+
+def main():
+    print(f"{'rule / input':<58}" + "".join(f"{s:>12,}" for s in SIZES))
+    for name, pieces in RULE_INPUTS.items():
+        for piece in pieces:
+            row(f"{name} × {piece!r}"[:57], getattr(r, name), piece)
+    opened = [assets._voxtrel_s(blob) for blob in r._VOXTREL_SEALED]
+    for i, text in enumerate(opened):
+        if i in CLASS_BODIES:
+            continue
+        pattern = _core.Regex(text, int(FLAGS.get(i, 0)))
+        use = pattern.match if i in ANCHORED else (lambda s, p=pattern: p.findall(s))
+        worst = max(PATTERN_PIECES, key=lambda p: per_call(use, p * (10_000 // len(p)), 0.05))
+        row(f"sealed entry {i} × {worst!r} (slowest run)", use, worst)
+
+
+if __name__ == "__main__":
+    main()

@@ -87,9 +87,24 @@ QUESTION = [
     ("我想了想还是去吧", "我想了想还是去吧"),
     ("我还在想呢", "我还在想呢"),
     ("好吧", "好吧"),
+    ("我们是坐高铁还是坐飞机", "我们是坐高铁还是坐飞机？"),
+    ("但是我们是开会还是吃饭", "但是我们是开会还是吃饭？"),
+]
+
+# Former bugs: a 还是 meaning "still" after a 是 of 但是, 于是, 只是, 要是 … made a statement
+# a choice question, and so did a choice followed by 都 ("either is fine"); 没有什么 ("it's
+# nothing") read as a question like 什么.
+QUESTION_FORMER_BUGS = [
+    ("其实也没有什么", "其实也没有什么"),
+    ("但是我还是觉得这个方案更好", "但是我还是觉得这个方案更好"),
+    ("于是我们还是决定留下", "于是我们还是决定留下"),
+    ("只是最后还是没赶上", "只是最后还是没赶上"),
+    ("要是明天还是下雨", "要是明天还是下雨"),
+    ("结果是他还是会来", "结果是他还是会来"),
+    ("我说的是红色还是蓝色都可以", "我说的是红色还是蓝色都可以"),
 ]
 
 
-@pytest.mark.parametrize("text,expected", QUESTION)
+@pytest.mark.parametrize("text,expected", QUESTION + QUESTION_FORMER_BUGS)
 def test_question_mark(text, expected):
     assert r._question_mark(text) == expected

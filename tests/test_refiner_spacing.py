@@ -24,6 +24,7 @@ SPACE = [
     ("名字_下划线", "名字_下划线"),
     ("看https://a.com/中文路径，好", "看 https://a.com/中文路径，好"),
     ("用`中a文`写", "用`中a文`写"),
+    ("用`中  a`写", "用`中  a`写"),
     ("话题#中文abc   很火", "话题#中文abc 很火"),
     ("话题#中文abc很火", "话题#中文abc很火"),
     ("a中b", "a 中 b"),
@@ -51,6 +52,13 @@ TIGHT = [
     ("三 A", True, "三A"),
     ("B 五", True, "B五"),
     ("我用\u00a0Python", False, "我用\u00a0Python"),
+    # Blanks right after a span's end survive (after a hashtag only outside terminals), and
+    # so do blanks inside a span.
+    ("#话题abc 中文", False, "#话题abc 中文"),
+    ("看https://a.com/x   中文", False, "看https://a.com/x   中文"),
+    ("看https://a.com/x   中文", True, "看https://a.com/x   中文"),
+    ("用`中 \t a`写", False, "用`中 \t a`写"),
+    ("用`中 \t a`写", True, "用`中 \t a`写"),
 ]
 
 

@@ -45,6 +45,10 @@ CLEAN = [
     ("Polished text: 我们明天开会。", True, "我们明天开会。"),
     ("“润色结果：我们明天开会。”", True, "我们明天开会。"),
     (FENCE + "\n修改后的文本：你好\n" + FENCE, True, "你好"),
+    # Passes go on while any wrapper comes off: label, quotes, label; several labels in a row.
+    ("润色后：\n“修改后：你好”", True, "你好"),
+    ("润色后：润色后： 修改后的文本：你好", True, "你好"),
+    ("“" + FENCE + "\n润色后：「你好」\n" + FENCE + "”", True, "你好"),
 ]
 
 

@@ -21,38 +21,69 @@ std::optional<char32_t> closing_quote(char32_t open) {
 
 constexpr u32v kFenceMark = U"```";
 
-}  // namespace
+// The steps of one unwrapping pass, on views: a pass that peels a wrapper (a label, say)
+// costs only the look at the ends of the text, never a copy of all of it, so a text that is
+// nothing but wrappers is unwrapped in time proportional to its length and the number of them.
 
-u32 strip_fence(u32v text) {
-  const Tables& t = tables();
+// The body of a whole-text code fence, or `text`.
+u32v fence_body(const Tables& t, u32v text) {
+  if (text.substr(0, 3) != kFenceMark) return text;  // the fence opens the text
   if (auto m = t.fence.match(text)) {
     u32v body = m->group(1);
-    if (body.find(kFenceMark) == u32v::npos) return u32(body);
+    if (body.find(kFenceMark) == u32v::npos) return body;
   }
-  return u32(text);
+  return text;
 }
 
-u32 strip_label(u32v text) { return tables().label.sub(U"", text, 1); }
-
-u32 strip_quotes(u32v text) {
-  if (text.size() < 2) return u32(text);
+// The inside of one wrapping pair of quotes, or `text`.
+u32v quotes_inner(u32v text) {
+  if (text.size() < 2) return text;
   auto closing = closing_quote(text.front());
-  if (!closing || text.back() != *closing) return u32(text);
+  if (!closing || text.back() != *closing) return text;
   u32v inner = text.substr(1, text.size() - 2);
   // Peeled only when they are the sole quotes of their kind in the text.
-  if (inner.find(text.front()) != u32v::npos || inner.find(*closing) != u32v::npos)
-    return u32(text);
-  return u32(inner);
+  if (inner.find(text.front()) != u32v::npos || inner.find(*closing) != u32v::npos) return text;
+  return inner;
 }
 
+// `text` without the first label: a view when nothing stands before the label (always, for a
+// label anchored at the start), else the two sides joined into `joined`.
+u32v cut_label(const Tables& t, u32v text, u32& joined) {
+  auto m = t.label.search(text);
+  if (!m) return text;
+  if (m->start() == 0) return text.substr(m->end());
+  joined.assign(text.substr(0, m->start()));
+  joined.append(text.substr(m->end()));
+  return joined;
+}
+
+}  // namespace
+
+u32 strip_fence(u32v text) { return u32(fence_body(tables(), text)); }
+
+u32 strip_label(u32v text) {
+  u32 joined;
+  return u32(cut_label(tables(), text, joined));
+}
+
+u32 strip_quotes(u32v text) { return u32(quotes_inner(text)); }
+
 u32 unwrap(u32v text) {
-  u32 current(vx::text::strip(text));
+  const Tables& t = tables();
+  u32 store;  // owns the current text once a label was cut out of the middle of it
+  u32v current = vx::text::strip(text);
   for (;;) {
-    u32 peeled = strip_label(strip_fence(current));
-    peeled = strip_quotes(vx::text::strip(peeled));
-    peeled = u32(vx::text::strip(peeled));
-    if (peeled == current) return current;
-    current = std::move(peeled);  // every pass that changes the text shortens it
+    u32 joined;
+    u32v peeled = cut_label(t, fence_body(t, current), joined);
+    const bool owned = !joined.empty() && peeled.data() == joined.data();
+    peeled = vx::text::strip(quotes_inner(vx::text::strip(peeled)));
+    if (peeled == current) return u32(current);
+    if (owned) {
+      store = u32(peeled);  // every pass that changes the text shortens it
+      current = store;
+    } else {
+      current = peeled;
+    }
   }
 }
 

@@ -19,7 +19,6 @@ FIX = [
     ("你要计住这个号码", "你要记住这个号码"),
     ("把这些都计下来", "把这些都记下来"),
     # 记 (note) only in a text about notes
-    ("我把会议笔迹整理好了", "我把会议笔记整理好了"),
     ("这是我的笔迹，开会的计录在备忘里", "这是我的笔记，开会的记录在备忘里"),
 ]
 
@@ -37,6 +36,9 @@ KEEP = [
     "估计下来要三天",
     "别忘计算税费",
     "这个签名的笔迹很漂亮",          # no note cue
+    # 笔迹 is also handwriting: on its own it is no note cue (a former bug made it 笔记)
+    "我的笔迹很乱",
+    "我把会议笔迹整理好了",
     "笔迹鉴定，记事本里的签名",       # note cue and mail cue: no note rule
     "他打破了世界纪录",
     "这部纪录片很好看",

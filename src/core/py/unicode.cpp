@@ -1,5 +1,5 @@
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "core/py/bind.hpp"
 #include "core/unicode.hpp"
@@ -29,35 +29,23 @@ void bind_unicode(nb::module_& m) {
     Pred f = p.str;
     CharPred g = p.chr;
     m.def(p.name, [f](std::u32string_view s) { return f(s); }, "s"_a);
-    static std::vector<std::string> char_names;  // nanobind keeps the name pointer
-    char_names.reserve(std::size(preds));
-    m.def(char_names.emplace_back(std::string(p.name) + "_char").c_str(),
+    m.def((std::string(p.name) + "_char").c_str(),
           [g](std::uint32_t c) { return g(static_cast<char32_t>(c)); }, "code_point"_a);
   }
   m.def("is_word_char", [](std::uint32_t c) { return uni::is_word(static_cast<char32_t>(c)); },
         "code_point"_a);
   m.def("isascii", [](std::u32string_view s) { return uni::isascii(s); }, "s"_a);
-  m.def(
-      "lower",
-      [](std::u32string_view s) {
-        nb::gil_scoped_release unlocked;
-        return uni::lower(s);
-      },
-      "s"_a);
-  m.def(
-      "upper",
-      [](std::u32string_view s) {
-        nb::gil_scoped_release unlocked;
-        return uni::upper(s);
-      },
-      "s"_a);
-  m.def(
-      "casefold",
-      [](std::u32string_view s) {
-        nb::gil_scoped_release unlocked;
-        return uni::casefold(s);
-      },
-      "s"_a);
+  using Mapping = std::u32string (*)(std::u32string_view);
+  static const std::pair<const char*, Mapping> mappings[] = {
+      {"lower", uni::lower}, {"upper", uni::upper}, {"casefold", uni::casefold}};
+  for (const auto& [name, f] : mappings)
+    m.def(
+        name,
+        [f](std::u32string_view s) {
+          nb::gil_scoped_release unlocked;
+          return f(s);
+        },
+        "s"_a);
 }
 
 }  // namespace vx::corepy

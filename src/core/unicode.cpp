@@ -24,7 +24,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -45,8 +44,7 @@ enum : std::uint16_t {
   kTitle = 1 << 6,
   kCased = 1 << 7,
   kIgnorable = 1 << 8,
-  kSpace = 1 << 9,
-  kMapped = 1 << 10,  // lower(), upper() or casefold() changes the character
+  kMapped = 1 << 9,  // lower(), upper() or casefold() changes the character
 };
 constexpr std::uint16_t kAlnum = kAlpha | kDecimal | kDigit | kNumeric;
 
@@ -144,8 +142,6 @@ struct Table {
     auto mark = [&all](char32_t a, char32_t b, std::uint16_t flag) {
       for (char32_t c = a; c <= b; ++c) all[c].flags |= flag;
     };
-    for (char32_t c = 0; c <= 0x3000; ++c)
-      if (text::is_space(c)) all[c].flags |= kSpace;
     for_values(UCHAR_GENERAL_CATEGORY, [&](char32_t a, char32_t b, uint32_t v) {
       if (v == U_UPPERCASE_LETTER || v == U_LOWERCASE_LETTER || v == U_TITLECASE_LETTER ||
           v == U_MODIFIER_LETTER || v == U_OTHER_LETTER)

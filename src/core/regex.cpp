@@ -89,7 +89,8 @@ struct Translation {
   std::uint32_t options = 0;     // compile options from global inline flags
   unsigned flags = 0;            // the given flags plus global inline flags
   int groups = 0;
-  std::vector<std::pair<std::string, int>> names;
+  std::vector<std::pair<std::string, int>> names;  // in the pattern's order
+  std::unordered_map<std::string, int> index;       // the same, by name
   std::vector<int> close_rank;  // close_rank[g]: order in which group g's ")" stands
 };
 
@@ -196,7 +197,6 @@ class Translator {
   Last last_ = Last::none;
   std::vector<Frame> stack_;
   std::vector<bool> closed_;
-  std::unordered_map<std::string, int> name_index_;
   std::vector<std::pair<int, std::size_t>> cond_refs_;
   int closes_ = 0;
 
@@ -256,9 +256,7 @@ class Translator {
       return p_.substr(s, k - s);
     };
     u32v lo = digits(j), hi;
-    bool comma = false;
     if (j < n_ && p_[j] == U',') {
-      comma = true;
       ++j;
       hi = digits(j);
     } else {
@@ -279,7 +277,6 @@ class Translator {
     std::string q = "{" + std::to_string(mn) + ",";
     if (!hi.empty()) q += std::to_string(number(hi));
     q += "}";
-    (void)comma;
     i_ = j + 1;
     quantifier(ascii(q));
   }
@@ -562,9 +559,9 @@ class Translator {
           if (!is_identifier(name))
             fail("bad character in group name '" + text::to_utf8(name) + "'", i_ - name.size() - 1);
           std::string key = text::to_utf8(name);
-          if (name_index_.count(key)) fail("redefinition of group name '" + key + "'", open);
+          if (t_.index.count(key)) fail("redefinition of group name '" + key + "'", open);
           const int g = new_group(open);
-          name_index_.emplace(key, g);
+          t_.index.emplace(key, g);
           t_.names.emplace_back(key, g);
           emit(U"(");
           last_ = Last::none;
@@ -574,9 +571,9 @@ class Translator {
           ++i_;
           u32v name = read_until(U')', "group name", i_);
           std::string key = text::to_utf8(name);
-          auto it = name_index_.find(key);
+          auto it = t_.index.find(key);
           if (!is_identifier(name)) fail("bad character in group name '" + key + "'", open);
-          if (it == name_index_.end()) fail("unknown group name '" + key + "'", open);
+          if (it == t_.index.end()) fail("unknown group name '" + key + "'", open);
           if (!closed_[it->second]) fail("cannot refer to an open group", open);
           return atom(ascii("\\g{" + std::to_string(it->second) + "}"));
         }
@@ -587,8 +584,8 @@ class Translator {
         u32v cond = read_until(U')', "group name", i_);
         int g = -1;
         if (is_identifier(cond)) {
-          auto it = name_index_.find(text::to_utf8(cond));
-          if (it == name_index_.end())
+          auto it = t_.index.find(text::to_utf8(cond));
+          if (it == t_.index.end())
             fail("unknown group name '" + text::to_utf8(cond) + "'", open);
           g = it->second;
         } else {
@@ -760,7 +757,6 @@ struct Regex::Impl {
   pcre2_code* code[3] = {nullptr, nullptr, nullptr};  // search, match, fullmatch
   bool jit[3] = {false, false, false};                // JIT code exists for code[k]
   std::once_flag once[2];
-  std::unordered_map<std::string, int> names;
 
   ~Impl() {
     for (auto* c : code) pcre2_code_free(c);
@@ -820,10 +816,8 @@ Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<Impl>()) {
                 at);
   }
   impl_->jit[0] = Impl::has_jit(impl_->code[0]);
-  for (auto& [name, g] : tr.names) impl_->names.emplace(name, g);
 }
 
-Regex::Regex(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 Regex::~Regex() = default;
@@ -844,8 +838,8 @@ void Regex::check_text(u32v s) {
 
 int Regex::groups() const { return impl_->tr.groups; }
 int Regex::group_index(std::string_view name) const {
-  auto it = impl_->names.find(std::string(name));
-  return it == impl_->names.end() ? -1 : it->second;
+  auto it = impl_->tr.index.find(std::string(name));
+  return it == impl_->tr.index.end() ? -1 : it->second;
 }
 const std::vector<std::pair<std::string, int>>& Regex::group_names() const {
   return impl_->tr.names;
@@ -931,12 +925,6 @@ std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mo
   }
   m.lastindex_ = best;
   return m;
-}
-
-std::optional<Match> Regex::exec(u32v s, std::size_t pos, std::size_t endpos, bool anchored,
-                                 bool notempty_atstart) const {
-  check_text(s);
-  return run_(s, pos, endpos, anchored ? Mode::match : Mode::search, notempty_atstart);
 }
 
 std::optional<Match> Regex::match(u32v s, std::size_t pos, std::size_t endpos) const {
@@ -1080,6 +1068,23 @@ void expand_into(u32& out, const Template& t, const Match& m) {
   }
 }
 
+// Python's sub loop: the text between matches is kept and put(out, m) appends the replacement
+// of each match; at most `count` replacements (0: all). Returns the text and the number made.
+template <class Put>
+std::pair<u32, std::size_t> replace_matches(const Regex& re, u32v s, std::size_t count, Put put) {
+  u32 out;
+  std::size_t n = 0, last = 0;
+  re.each(s, [&](const Match& m) {
+    out.append(s.substr(last, m.start() - last));
+    put(out, m);
+    last = m.end();
+    ++n;
+    return !(count && n >= count);
+  });
+  out.append(s.substr(last));
+  return {std::move(out), n};
+}
+
 }  // namespace
 
 u32 Regex::expand(const Match& m, u32v repl) const {
@@ -1091,32 +1096,13 @@ u32 Regex::expand(const Match& m, u32v repl) const {
 
 std::pair<u32, std::size_t> Regex::subn(const std::function<u32(const Match&)>& repl, u32v s,
                                         std::size_t count) const {
-  u32 out;
-  std::size_t n = 0, last = 0;
-  each(s, [&](const Match& m) {
-    out.append(s.substr(last, m.start() - last));
-    out += repl(m);
-    last = m.end();
-    ++n;
-    return !(count && n >= count);
-  });
-  out.append(s.substr(last));
-  return {std::move(out), n};
+  return replace_matches(*this, s, count, [&](u32& out, const Match& m) { out += repl(m); });
 }
 
 std::pair<u32, std::size_t> Regex::subn(u32v repl, u32v s, std::size_t count) const {
   const Template t = parse_template(repl, *this);
-  u32 out;
-  std::size_t n = 0, last = 0;
-  each(s, [&](const Match& m) {
-    out.append(s.substr(last, m.start() - last));
-    expand_into(out, t, m);
-    last = m.end();
-    ++n;
-    return !(count && n >= count);
-  });
-  out.append(s.substr(last));
-  return {std::move(out), n};
+  return replace_matches(*this, s, count,
+                         [&](u32& out, const Match& m) { expand_into(out, t, m); });
 }
 
 u32 Regex::sub(u32v repl, u32v s, std::size_t count) const { return subn(repl, s, count).first; }

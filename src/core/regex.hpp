@@ -87,15 +87,6 @@ class Spans {
     if (this != &o) copy_from(o);
     return *this;
   }
-  void assign(std::size_t n, std::ptrdiff_t v) {
-    n_ = n;
-    if (n > kInline) {
-      heap_.assign(n, v);
-    } else {
-      heap_.clear();
-      for (std::size_t i = 0; i < n; ++i) inline_[i] = v;
-    }
-  }
   // Sizes for n offsets without setting them (the caller sets every one).
   void resize_for_write(std::size_t n) {
     n_ = n;
@@ -191,17 +182,12 @@ class Regex {
   u32v pattern() const;
   unsigned flags() const;
 
-  // Low-level: one attempt from pos; `notempty_atstart` forbids an empty match at pos.
-  std::optional<Match> exec(u32v s, std::size_t pos, std::size_t endpos, bool anchored,
-                            bool notempty_atstart) const;
-
   // Throws std::invalid_argument when s holds a lone surrogate or a value above U+10FFFF.
   static void check_text(u32v s);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  explicit Regex(std::unique_ptr<Impl> impl);
   enum class Mode { search, match, full };
   // One attempt without the subject check (the caller has checked s once).
   std::optional<Match> run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,

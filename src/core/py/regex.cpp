@@ -14,7 +14,6 @@
 
 #include "core/py/bind.hpp"
 #include "core/regex.hpp"
-#include "core/text.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -25,14 +24,13 @@ namespace {
 
 using vx::re::Regex;
 
-constexpr long kPyI = 2, kPyL = 4, kPyM = 8, kPyS = 16, kPyU = 32, kPyX = 64;
+constexpr long kPyI = 2, kPyM = 8, kPyS = 16, kPyU = 32, kPyX = 64;  // re.I, re.M, ...
 
 unsigned to_flags(long py) {
   if (py & ~(kPyI | kPyM | kPyS | kPyU | kPyX))
     throw nb::value_error(("unsupported regular-expression flags: " + std::to_string(py) +
                            " (only I, M, S, X and U are supported)")
                               .c_str());
-  (void)kPyL;
   return ((py & kPyI) ? vx::re::I : 0) | ((py & kPyM) ? vx::re::M : 0) |
          ((py & kPyS) ? vx::re::S : 0) | ((py & kPyX) ? vx::re::X : 0);
 }

@@ -139,7 +139,7 @@ def spoken(n):
         return out
 
     groups = [(n // 10**8, "亿"), (n // 10**4 % 10**4, "万"), (n % 10**4, "")]
-    out, previous = "", 0
+    out = ""
     for value, unit in groups:
         if value == 0:
             continue

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,21 +40,18 @@ TEST(Assets, DamagedBlobsThrowSealError) {
   EXPECT_THROW(open_sealed(altered), std::runtime_error);
 }
 
-TEST(Assets, ReadTextErrors) {
+TEST(Assets, ReadBytes) {
   auto dir = std::filesystem::temp_directory_path() / "voxtrel_assets_gtest";
   std::filesystem::create_directories(dir);
   try {
-    read_text(dir / "missing.txt");
+    read_bytes(dir / "missing.txt");
     ADD_FAILURE() << "no error for a missing file";
   } catch (const std::filesystem::filesystem_error& e) {
     EXPECT_EQ(e.code().value(), ENOENT);
     EXPECT_EQ(e.path1(), dir / "missing.txt");
   }
-  {
-    std::ofstream(dir / "bad.txt", std::ios::binary) << "ok \xE4\xBD";
-    std::ofstream(dir / "good.txt", std::ios::binary) << "第一行\r\n二";
-  }
-  EXPECT_THROW(read_text(dir / "bad.txt"), std::invalid_argument);
-  EXPECT_EQ(read_text(dir / "good.txt"), U"第一行\r\n二");
+  const std::string bytes = "第一行\r\n二 \xE4\xBD";  // kept exactly, even a cut UTF-8 sequence
+  std::ofstream(dir / "file.txt", std::ios::binary) << bytes;
+  EXPECT_EQ(read_bytes(dir / "file.txt"), bytes);
   std::filesystem::remove_all(dir);
 }

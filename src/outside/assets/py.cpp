@@ -54,13 +54,11 @@ nb::str voxtrel_s(nb::handle blob) {
 nb::str read_text(nb::handle path) {
   nb::object fs = nb::steal(PyOS_FSPath(path.ptr()));
   if (!fs.is_valid()) throw nb::python_error();
-  nb::object raw = PyUnicode_Check(fs.ptr()) ? nb::steal(PyUnicode_EncodeFSDefault(fs.ptr()))
-                                             : nb::borrow(fs);
-  if (!raw.is_valid()) throw nb::python_error();
-  const char* p = PyBytes_AsString(raw.ptr());
-  if (!p) throw nb::python_error();
-  std::string native(p, static_cast<std::size_t>(PyBytes_GET_SIZE(raw.ptr())));
-  if (native.find('\0') != std::string::npos) throw nb::value_error("embedded null byte");
+  // Encodes a str as open() does and refuses an embedded null byte with open()'s ValueError.
+  PyObject* encoded = nullptr;
+  if (!PyUnicode_FSConverter(fs.ptr(), &encoded)) throw nb::python_error();
+  nb::bytes raw = nb::steal<nb::bytes>(encoded);
+  const std::string native(raw.c_str(), raw.size());
 
   std::string data;
   int err = 0;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/text.hpp"
+
 namespace vx::hanwords {
 
 namespace detail {
@@ -15,6 +17,8 @@ std::size_t table_size();
 }  // namespace detail
 
 namespace {
+
+using text::is_ascii_alnum;
 
 constexpr std::uint32_t kNameFlag = 1u << 31;
 constexpr std::uint32_t kFreqMask = kNameFlag - 1;
@@ -74,10 +78,6 @@ const Table& table() {
 }
 
 bool is_han(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
-
-bool is_ascii_alnum(char32_t c) {
-  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
-}
 
 // jieba's word characters: its pattern [\u4E00-\u9FD5a-zA-Z0-9+#&\._%\-].
 bool is_word_char(char32_t c) {

@@ -447,8 +447,7 @@ constexpr auto kIdioms = std::to_array<u32v>({
     U"十万八千里", U"十万个为什么", U"一千零一夜", U"二百五", U"五十步笑百步", U"十二分",
     U"一百二十分", U"十二万分", U"八百里加急", U"九九八十一", U"八十一难", U"弱水三千",
     U"白发三千丈", U"三千尺", U"三千烦恼丝", U"八千里路", U"一百个放心", U"一千个读者",
-    U"十二生肖", U"二十四节气", U"三十年河东", U"三十年河西", U"百分之百", U"一百一十个放心",
-    U"十二万分"});
+    U"十二生肖", U"二十四节气", U"三十年河东", U"三十年河西", U"百分之百", U"一百一十个放心"});
 
 // Measure and unit words that make a number from 10 to 99 an amount.
 constexpr auto kMeasures = std::to_array<u32v>({
@@ -486,20 +485,18 @@ constexpr u32v kAfterBareHour =
 // 半 after "H点" that opens another word.
 constexpr u32v kNotHalfHour = U"天年月个小价场路截岛边径点夜斤数身导圆山壁空拉推信熟生成决百打晌辈途封票饱醉新旧钟日载张份";
 
-// Does a measure word stand at i?
-bool measure_at(u32v t, std::size_t i) {
+// Does a unit stand at i: a unit sign, an ASCII letter (a Latin unit: kg, GB) or a word of
+// `words`?
+template <std::size_t N>
+bool unit_at(u32v t, std::size_t i, const std::array<u32v, N>& words) {
   if (i >= t.size()) return false;
   const char32_t c = t[i];
-  if (is_ascii_letter(c) || c == U'%' || c == U'‰' || c == U'°' || c == U'℃') return true;
-  return starts_with_any(t, i, kMeasures);
+  if (is_ascii_letter(c) || in(c, U"%‰°℃")) return true;
+  return starts_with_any(t, i, words);
 }
 
-bool decimal_unit_at(u32v t, std::size_t i) {
-  if (i >= t.size()) return false;
-  const char32_t c = t[i];
-  if (is_ascii_letter(c) || c == U'%' || c == U'‰' || c == U'°' || c == U'℃') return true;
-  return starts_with_any(t, i, kDecimalUnits);
-}
+bool measure_at(u32v t, std::size_t i) { return unit_at(t, i, kMeasures); }
+bool decimal_unit_at(u32v t, std::size_t i) { return unit_at(t, i, kDecimalUnits); }
 
 bool daypart_before(u32v t, std::size_t s) {
   for (u32v w : kDayparts)
@@ -943,11 +940,12 @@ std::u32string half_hour(std::u32string_view t) {
     while (i < n && any_digit(t[i])) ++i;
     const std::size_t e = i;
     bool ok = e - s <= 2 && e + 1 < n && t[e] == U'点' && t[e + 1] == U'半';
-    for (std::size_t k = s; ok && k < e; ++k) ok = is_ascii_digit(t[k]);
-    if (ok) {
-      const unsigned v = static_cast<unsigned>(std::stoul(text::to_utf8(t.substr(s, e - s))));
-      ok = v <= 24;
+    unsigned hour = 0;
+    for (std::size_t k = s; ok && k < e; ++k) {
+      ok = is_ascii_digit(t[k]);
+      hour = hour * 10 + static_cast<unsigned>(t[k] - U'0');
     }
+    ok = ok && hour <= 24;
     if (ok && s > 0) {
       const char32_t p = t[s - 1];
       ok = !(is_ascii_letter(p) || in(p, U".:/-"));

@@ -208,28 +208,25 @@ def test_trailing_pause_same_as_reference(pieces):
 
 
 PATHOLOGICAL = {
-    "pause run then a letter": ("，" * 100_000 + "a", lambda s: r._final_punctuation(s, "other")),
-    "long ASCII run": ("a" * 100_000, r.opaque_spans),
-    "long ASCII run then an address": ("a" * 100_000 + "@x.com", r.opaque_spans),
-    "blank run inside a line": ("好" + " " * 100_000 + "好", r.clean),
-    "pause run, whole pipeline": ("你好" + "，" * 100_000 + "a", r.normalize),
-    "mixed text, whole pipeline": ("我用 Python 写代码, 在看一下。" * 5_000, r.normalize),
+    # name: (text, function, expected result)
+    "pause run then a letter": ("，" * 100_000 + "a", lambda s: r._final_punctuation(s, "other"),
+                                "，" * 100_000 + "a"),
+    "long ASCII run": ("a" * 100_000, r.opaque_spans, []),
+    "long ASCII run then an address": ("a" * 100_000 + "@x.com", r.opaque_spans,
+                                       [(0, 100_006)]),
+    "blank run inside a line": ("好" + " " * 100_000 + "好", r.clean, "好 好"),
+    "pause run, whole pipeline": ("你好" + "，" * 100_000 + "a", r.normalize,
+                                  "你好" + "，" * 100_000 + "a"),
+    "mixed text, whole pipeline": ("我用 Python 写代码, 在看一下。" * 5_000, r.normalize,
+                                   "我用 Python 写代码，再看一下。" * 4_999 + "我用 Python 写代码，再看一下"),
 }
 
 
 @pytest.mark.parametrize("name", list(PATHOLOGICAL))
 def test_long_inputs_give_right_results(name):
     # A quadratic pattern would stop at the match limit here and miss (bench/ shows the times).
-    text, fn = PATHOLOGICAL[name]
-    out = fn(text)
-    if name == "pause run then a letter":
-        assert out == text
-    elif name == "long ASCII run":
-        assert out == []
-    elif name == "long ASCII run then an address":
-        assert out == [(0, len(text))]
-    elif name == "blank run inside a line":
-        assert out == "好 好"
+    text, fn, expected = PATHOLOGICAL[name]
+    assert fn(text) == expected
 
 
 def test_long_pause_run_at_the_end_goes():

@@ -1,13 +1,13 @@
 """The finishing pipeline: normalize and normalize_partial for every app kind."""
 import json
-import os
+from pathlib import Path
 
 import pytest
 
 from voxtrel.polish import refiner as r
 
-DATA = json.load(open(os.path.join(os.path.dirname(__file__), "data", "refiner_normalize.json"),
-                      encoding="utf-8"))
+DATA = json.loads(
+    (Path(__file__).parent / "data" / "refiner_normalize.json").read_text(encoding="utf-8"))
 
 
 @pytest.mark.parametrize("case", DATA["cases"] + DATA["former_bugs"])

@@ -2,43 +2,24 @@
 // before each particle, and the pattern-bound reader that decides when the window is exact.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/text.hpp"
+#include "outside/assets/assets.hpp"
 #include "polish/refiner/fillers.hpp"
+#include "sealed/refiner.hpp"
 
 using namespace vx::refiner;
 
 namespace {
 
-// The plain texts of the refiner's sealed entries, read from sealed.txt as the build seals them.
+// The refiner's sealed entries, opened as the module opens them.
 std::vector<u32> sealed_texts() {
-  std::ifstream in(VOXTREL_REFINER_SEALED);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const u32 all = vx::text::from_utf8(ss.str());
   std::vector<u32> entries;
-  u32 cur;
-  bool open = false;
-  for (u32v line : vx::text::lines(all)) {
-    if (line.starts_with(U"=== ")) {
-      if (open) entries.push_back(cur.substr(0, cur.empty() ? 0 : cur.size() - 1));
-      cur.clear();
-      open = true;
-      continue;
-    }
-    cur += line;
-    cur += U'\n';
-  }
-  if (open) {
-    // The last entry runs to the end of the file, without the final line break.
-    while (!cur.empty() && cur.back() == U'\n') cur.pop_back();
-    entries.push_back(cur);
-  }
+  for (std::size_t i = 0; i < vx::sealed::refiner::kCount; ++i)
+    entries.push_back(vx::assets::open_sealed(vx::sealed::refiner::kEntries[i]));
   return entries;
 }
 

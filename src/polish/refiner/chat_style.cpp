@@ -6,12 +6,6 @@
 namespace vx::refiner {
 namespace {
 
-// A run of blank lines (a line break, any white space, a line break).
-const Regex& section_break() {
-  static const Regex r(U"\\n\\s*\\n");
-  return r;
-}
-
 std::size_t non_space_count(u32v s) {
   std::size_t n = 0;
   for (char32_t c : s) n += !vx::text::is_space(c);
@@ -23,12 +17,11 @@ std::size_t non_space_count(u32v s) {
 u32 chat_paragraphs(u32v body) {
   const Tables& t = tables();
   std::vector<u32> merged;
-  for (const auto& section : section_break().split(vx::text::strip(body))) {
+  for (const auto& section : t.section_break.split_views(vx::text::strip(body))) {
     if (!section) continue;  // the pattern has no groups: every piece is text
-    std::vector<u32> kept;
+    u32 paragraph;  // the section's non-blank lines, stripped, joined as join_lines joins them
     for (u32v line : vx::text::lines(*section))
-      if (u32v s = vx::text::strip(line); !s.empty()) kept.emplace_back(s);
-    u32 paragraph = join_lines(kept);
+      if (u32v s = vx::text::strip(line); !s.empty()) join_line_onto(paragraph, s);
     if (paragraph.empty()) continue;
     if (!merged.empty() && t.enum_continues.match(paragraph))
       join_line_onto(merged.back(), paragraph);  // continues the enumeration (in place: linear)

@@ -10,16 +10,27 @@ bool ends_with_one_period(u32v text) {
   return n >= 1 && text[n - 1] == U'。' && (n == 1 || text[n - 2] != U'。');
 }
 
-u32 drop_item_period(u32v line) {
-  if (ends_with_one_period(line) && tables().list_item.match(line))
-    return u32(line.substr(0, line.size() - 1));
-  return u32(line);
+namespace {
+
+// `line` without a list item's lone final "。": a view into `line`, never a copy.
+u32v without_item_period(const Tables& t, u32v line) {
+  if (ends_with_one_period(line) && t.list_item.match(line)) line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+u32 drop_item_period(u32v line) { return u32(without_item_period(tables(), line)); }
+
+u32 drop_item_periods(u32v text) {
+  const Tables& t = tables();
+  std::vector<u32v> lines = vx::text::lines(text);
+  for (u32v& line : lines) line = without_item_period(t, line);
+  return vx::text::join(U"\n", lines);
 }
 
 u32 final_punctuation(u32v text, u32v /*app_kind: the same for every kind*/) {
-  std::vector<u32> lines;
-  for (u32v line : vx::text::lines(text)) lines.push_back(drop_item_period(line));
-  u32 out = tables().trailing_pause.sub(U"", vx::text::join(U"\n", lines));
+  u32 out = tables().trailing_pause.sub(U"", drop_item_periods(text));
   if (ends_with_one_period(out)) out.pop_back();
   return out;
 }

@@ -214,22 +214,22 @@ FillerTables FillerTables::build(const std::vector<u32>& opened) {
     return opened[i];
   };
   // In the module's load order.
-  Regex lead_pause(sealed(2));
-  Regex answer_head(sealed(3));
+  Regex lead_pause(sealed(kLeadPause));
+  Regex answer_head(sealed(kAnswerHead));
   Regex tail_hum(kTailHum);
-  Regex lead_nage(sealed(4));
+  Regex lead_nage(sealed(kLeadNage));
   std::vector<SpokenExtra> extras;
-  extras.push_back({Regex(sealed(5)), U""});
-  extras.push_back({Regex(sealed(6)), U"如果"});
-  extras.push_back({Regex(sealed(7)), U"需要"});
+  extras.push_back({Regex(sealed(kSpokenExtras1)), U""});
+  extras.push_back({Regex(sealed(kSpokenExtras2)), U"如果"});
+  extras.push_back({Regex(sealed(kSpokenExtras3)), U"需要"});
   extras.push_back({Regex(kDeBeforeHuozhe), U""});
   extras.push_back({Regex(kDeAfterRenhe), U""});
-  extras.push_back({Regex(sealed(8)), U"或者"});
-  extras.push_back({Regex(sealed(9)), U"这"});
-  Regex medial(sealed(10));
-  Regex answer_before(sealed(11));
-  Regex topic(sealed(12));
-  const bool tied = tied_to_end(sealed(11));
+  extras.push_back({Regex(sealed(kSpokenExtras6)), U"或者"});
+  extras.push_back({Regex(sealed(kSpokenExtras7)), U"这"});
+  Regex medial(sealed(kMedialParticle));
+  Regex answer_before(sealed(kAnswerBeforeParticle));
+  Regex topic(sealed(kTopicZhege));
+  const bool tied = tied_to_end(sealed(kAnswerBeforeParticle));
   return FillerTables{std::move(lead_pause), std::move(answer_head), std::move(tail_hum),
                       std::move(lead_nage),  std::move(extras),      std::move(medial),
                       std::move(answer_before), std::move(topic),    tied};

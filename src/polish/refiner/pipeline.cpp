@@ -1,5 +1,4 @@
 // The finishing pipeline: every rule of a whole-text pass, in its fixed order.
-#include "core/text.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -42,9 +41,7 @@ u32 normalize_partial(u32v text, u32v app_kind, bool spaced) {
   const bool terminal = app_kind == U"terminal";
   out = shared_steps(t, std::move(out), terminal);
   // Nothing that looks at how the whole text ends: only list items lose a lone final "。".
-  std::vector<u32> lines;
-  for (u32v line : vx::text::lines(out)) lines.push_back(drop_item_period(line));
-  out = vx::text::join(U"\n", lines);
+  out = drop_item_periods(out);
   return spaced && !terminal ? space_han_latin(out) : out;
 }
 

@@ -76,6 +76,7 @@ u32 tight_han_latin(u32v text, bool terminal = false);  // blanks at Han-Latin s
 u32 question_mark(u32v text);          // right-stripped text + "？" for a question
 bool ends_with_one_period(u32v text);  // ends in "。" not preceded by "。"
 u32 drop_item_period(u32v line);       // a list item's lone final "。" goes
+u32 drop_item_periods(u32v text);      // drop_item_period on every line of `text`
 u32 final_punctuation(u32v text, u32v app_kind);  // item periods, pause marks, lone "。"
 
 // ---- sure homophones ---------------------------------------------------------------------

@@ -103,8 +103,8 @@ struct Tables {
   Regex chat_end;           // _CHAT_END
   Regex no_comma_end;       // _NO_COMMA_END
   Regex enum_continues;     // _ENUM_CONTINUES (sealed)
+  Regex section_break;      // a run of blank lines: "\n", any white space, "\n"
   Regex brk;                // _BREAK
-  Regex content;            // _CONTENT
   // Group indexes read by name, resolved once.
   int signoff_word, signoff_name, opener_lead, opener_body;
 };

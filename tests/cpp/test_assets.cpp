@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,18 +41,21 @@ TEST(Assets, DamagedBlobsThrowSealError) {
   EXPECT_THROW(open_sealed(altered), std::runtime_error);
 }
 
-TEST(Assets, ReadBytes) {
+TEST(Assets, ReadTextErrors) {
   auto dir = std::filesystem::temp_directory_path() / "voxtrel_assets_gtest";
   std::filesystem::create_directories(dir);
   try {
-    read_bytes(dir / "missing.txt");
+    read_text(dir / "missing.txt");
     ADD_FAILURE() << "no error for a missing file";
   } catch (const std::filesystem::filesystem_error& e) {
     EXPECT_EQ(e.code().value(), ENOENT);
     EXPECT_EQ(e.path1(), dir / "missing.txt");
   }
-  const std::string bytes = "第一行\r\n二 \xE4\xBD";  // kept exactly, even a cut UTF-8 sequence
-  std::ofstream(dir / "file.txt", std::ios::binary) << bytes;
-  EXPECT_EQ(read_bytes(dir / "file.txt"), bytes);
+  {
+    std::ofstream(dir / "bad.txt", std::ios::binary) << "ok \xE4\xBD";
+    std::ofstream(dir / "good.txt", std::ios::binary) << "第一行\r\n二";
+  }
+  EXPECT_THROW(read_text(dir / "bad.txt"), std::invalid_argument);
+  EXPECT_EQ(read_text(dir / "good.txt"), U"第一行\r\n二");
   std::filesystem::remove_all(dir);
 }

@@ -102,4 +102,13 @@ std::string read_bytes(const std::filesystem::path& path) {
   return data;
 }
 
+std::u32string read_text(const std::filesystem::path& path) {
+  std::string data = read_bytes(path);
+  try {
+    return text::from_utf8(data, text::Errors::strict);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(path.string() + " is not UTF-8 text: " + e.what());
+  }
+}
+
 }  // namespace vx::assets

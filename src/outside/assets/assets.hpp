@@ -12,11 +12,13 @@
 //                         another key)"
 //                      Thread-safe (one cipher context per call; the cipher is fetched once and
 //                      only read after). Costs about a microsecond plus linear in the length.
-//   read_bytes(path)   the file's whole content (read_text of voxtrel.assets decodes it with
-//                      Python's own UTF-8 decoder). Throws std::filesystem::filesystem_error
+//   read_bytes(path)   the file's whole content. Throws std::filesystem::filesystem_error
 //                      carrying the errno of the failed system call (ENOENT for a missing file,
-//                      EISDIR for a folder), as Python's open() would report it. Thread-safe;
-//                      one read of the file.
+//                      EISDIR for a folder), as Python's open() would report it.
+//   read_text(path)    the file's whole text, decoded as strict UTF-8 (no newline translation,
+//                      a byte-order mark is kept as U+FEFF). Throws as read_bytes, and
+//                      std::invalid_argument naming the file for bytes that are not UTF-8.
+//                      Thread-safe; one read of the file.
 #pragma once
 
 #include <filesystem>
@@ -36,5 +38,7 @@ class [[gnu::visibility("default")]] SealError : public std::runtime_error {
 std::u32string open_sealed(std::string_view blob);
 
 std::string read_bytes(const std::filesystem::path& path);
+
+std::u32string read_text(const std::filesystem::path& path);
 
 }  // namespace vx::assets

@@ -10,7 +10,9 @@
 #   Seals every entry of sealed.txt at build time (tools/seal.cpp) into a generated source added
 #   to <target>, and gives <target> the include directory under which
 #   #include "sealed/<cpp_namespace>.hpp" declares, in namespace vx::sealed::<cpp_namespace>,
-#   kCount, kEntries[kCount] (sealed blobs, std::string_view) and kNames[kCount].
+#   kCount, enum class Id (one enumerator per entry: _SPOKEN_EXTRAS_1 is Id::kSpokenExtras1),
+#   kEntries[kCount] (sealed blobs, std::string_view), kNames[kCount], entry(Id), name(Id) and
+#   index_of(name) (kCount when no entry has that name).
 #   Call it once per namespace. Editing sealed.txt, the key or the tool reseals.
 
 set(VOXTREL_ASSET_KEY_FILE ${CMAKE_BINARY_DIR}/voxtrel_asset_key)

@@ -115,6 +115,22 @@ bool valid_utf8(const std::string& s, std::size_t& bad_at) {
   return true;
 }
 
+// The enumerator of a constant name: _SPOKEN_EXTRAS_1 gives kSpokenExtras1.
+std::string enumerator(const std::string& name) {
+  std::string out = "k";
+  bool upper = true;
+  for (char c : name) {
+    if (c == '_') {
+      upper = true;
+      continue;
+    }
+    unsigned char u = static_cast<unsigned char>(c);
+    out.push_back(static_cast<char>(upper ? std::toupper(u) : std::tolower(u)));
+    upper = false;
+  }
+  return out;
+}
+
 const std::string kHeaderMark = "=== ";
 const std::string kDash = " \xE2\x80\x94 ";  // " — "
 
@@ -288,12 +304,36 @@ int run(int argc, char** argv) {
   std::string hpp = banner;
   hpp += "#pragma once\n\n#include <cstddef>\n#include <string_view>\n\n";
   hpp += "namespace vx::sealed::" + ns + " {\n\n";
-  hpp += "inline constexpr std::size_t kCount = " + std::to_string(entries.size()) + ";\n";
+  hpp += "inline constexpr std::size_t kCount = " + std::to_string(entries.size()) + ";\n\n";
+  hpp += "// The entries by name: _SPOKEN_EXTRAS_1 is Id::kSpokenExtras1.\n";
+  hpp += "enum class Id : std::size_t {\n";
+  std::map<std::string, std::string> enumerators;
+  for (const Entry& e : entries) {
+    std::string id = enumerator(e.name);
+    auto [it, fresh] = enumerators.emplace(id, e.name);
+    if (!fresh)
+      throw Failure(shown + ": constant names " + it->second + " and " + e.name +
+                    " give the same enumerator " + id);
+    hpp += "  " + id + " = " + std::to_string(e.index) + ",\n";
+  }
+  hpp += "};\n";
+  hpp += "static_assert(static_cast<std::size_t>(Id::" + enumerator(entries.back().name) +
+         ") + 1 == kCount);\n\n";
   hpp += "// Each entry is a sealed blob (binary bytes): open it with vx::assets::open_sealed.\n";
   hpp += "extern const std::string_view kEntries[kCount];\n";
-  hpp += "inline constexpr const char* kNames[kCount] = {\n";
+  hpp += "inline constexpr std::string_view kNames[kCount] = {\n";
   for (const Entry& e : entries) hpp += "    \"" + e.name + "\",\n";
-  hpp += "};\n\n}  // namespace vx::sealed::" + ns + "\n";
+  hpp += "};\n\n";
+  hpp += "inline std::string_view entry(Id id) {\n"
+         "  return kEntries[static_cast<std::size_t>(id)];\n}\n";
+  hpp += "inline constexpr std::string_view name(Id id) {\n"
+         "  return kNames[static_cast<std::size_t>(id)];\n}\n";
+  hpp += "// The index of the entry named `name`, or kCount when there is none.\n";
+  hpp += "inline constexpr std::size_t index_of(std::string_view name) {\n"
+         "  for (std::size_t i = 0; i < kCount; ++i)\n"
+         "    if (kNames[i] == name) return i;\n"
+         "  return kCount;\n}\n";
+  hpp += "\n}  // namespace vx::sealed::" + ns + "\n";
 
   std::string cpp = banner;
   cpp += "#include \"sealed/" + ns + ".hpp\"\n\n";

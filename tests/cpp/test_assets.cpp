@@ -15,7 +15,10 @@ namespace fx = vx::sealed::fixture_cpp;
 
 TEST(Assets, OpensTheFixtureTable) {
   ASSERT_EQ(fx::kCount, 9u);
-  EXPECT_STREQ(fx::kNames[0], "_PLAIN");
+  EXPECT_EQ(fx::kNames[0], "_PLAIN");
+  EXPECT_EQ(fx::index_of("_PLAIN"), 0u);
+  EXPECT_EQ(fx::index_of("_NO_SUCH_ENTRY"), fx::kCount);
+  EXPECT_EQ(fx::name(fx::Id::kPlain), "_PLAIN");
   EXPECT_EQ(open_sealed(fx::kEntries[0]), U"你好，世界。");
   EXPECT_EQ(open_sealed(fx::kEntries[4]), U"");
   EXPECT_EQ(open_sealed(fx::kEntries[8]), U"最后一条，没有换行 — end");

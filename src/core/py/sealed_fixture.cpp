@@ -26,7 +26,7 @@ void bind_sealed_fixture(nb::module_& m) {
   nb::module_ sub = m.def_submodule("sealed_fixture", "A test-only sealed table.");
   sub.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(fx::kEntries, fx::kCount);
   nb::list names;
-  for (const char* n : fx::kNames) names.append(nb::str(n));
+  for (std::string_view n : fx::kNames) names.append(nb::str(n.data(), n.size()));
   sub.attr("NAMES") = nb::tuple(names);
   sub.def("open_all", [] { return vx::py::open_all_via_python(fx::kEntries, fx::kCount); });
   sub.def(

@@ -1,0 +1,220 @@
+"""Fixtures of the application-shell tests: where the built programs are, a home folder laid out
+as the application expects, a fake main program (lock holder and control-socket server), and a
+virtual X server with XTest for keywatch."""
+
+import ctypes
+import fcntl
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+import voxtrel
+
+SHELL_DIR = Path(os.environ.get("VOXTREL_SHELL_DIR") or Path(voxtrel.__file__).parent.parent / "voxtrel_shell")
+TEST_DIR = SHELL_DIR / "test"
+DATA = "Library/Application Support/Voxtrel"
+
+
+def program(name):
+    path = SHELL_DIR / name
+    if not path.exists():
+        pytest.skip(f"{path} is not built")
+    return path
+
+
+@pytest.fixture
+def home():
+    """A fresh home folder, short enough that its control socket's path fits an address."""
+    h = Path(tempfile.mkdtemp(prefix="vxh", dir="/tmp"))
+    (h / DATA).mkdir(parents=True)
+    (h / "Library/Logs").mkdir(parents=True)
+    yield h
+    shutil.rmtree(h, ignore_errors=True)
+
+
+def wait_for(pred, timeout=5.0, step=0.01):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if pred():
+            return True
+        time.sleep(step)
+    return pred()
+
+
+class ControlServer:
+    """A control-socket server in a thread: records each request and answers it as told.
+
+    reply: bytes to send (None: close without answering); delay: seconds before answering."""
+
+    def __init__(self, path, reply=b'{"ok": true}', delay=0.0):
+        self.path = str(path)
+        self.reply, self.delay = reply, delay
+        self.requests = []
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.bind(self.path)
+        self.sock.listen(8)
+        self.sock.settimeout(0.2)
+        self._stop = False
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self._stop:
+            try:
+                conn, _ = self.sock.accept()
+            except (TimeoutError, OSError):
+                continue
+            with conn:
+                if self.reply is None:
+                    self.requests.append(b"")
+                    continue
+                conn.settimeout(5)
+                data = b""
+                try:
+                    while not data.endswith(b"\n"):
+                        chunk = conn.recv(4096)
+                        if not chunk:
+                            break
+                        data += chunk
+                except OSError:
+                    pass
+                self.requests.append(data)
+                time.sleep(self.delay)
+                try:
+                    conn.sendall(self.reply)
+                except OSError:
+                    pass
+
+    def close(self):
+        self._stop = True
+        self.thread.join()
+        self.sock.close()
+        try:
+            os.unlink(self.path)
+        except FileNotFoundError:
+            pass
+
+
+@pytest.fixture
+def control_server(home):
+    servers = []
+
+    def make(**kw):
+        s = ControlServer(home / DATA / "control.sock", **kw)
+        servers.append(s)
+        return s
+
+    yield make
+    for s in servers:
+        s.close()
+
+
+LOCK_HOLDER = r"""
+import fcntl, os, sys
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)
+fcntl.flock(fd, fcntl.LOCK_EX)
+print("held", flush=True)
+sys.stdin.read()
+"""
+
+
+@pytest.fixture
+def lock_holder(home):
+    """A separate process holding the application's lock, as the running main program does."""
+    procs = []
+
+    def start():
+        p = subprocess.Popen([sys.executable, "-c", LOCK_HOLDER, str(home / DATA / "voxtrel.lock")],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert p.stdout.readline().strip() == "held"
+        procs.append(p)
+        return p
+
+    yield start
+    for p in procs:
+        p.stdin.close()
+        p.wait(5)
+
+
+def lock_is_free(path):
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(fd, fcntl.LOCK_UN)
+        return True
+    except BlockingIOError:
+        return False
+    finally:
+        os.close(fd)
+
+
+# ---- the X server --------------------------------------------------------------------------
+
+class XTest:
+    """Key and button events sent through the XTest extension, as a person's would arrive."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for f in (self.x11.XFlush, self.x11.XSync, self.x11.XCloseDisplay):
+            f.argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if f is self.x11.XSync else [])
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        assert self.dpy, f"cannot open display {display}"
+
+    def key(self, keycode, down):
+        self.xtst.XTestFakeKeyEvent(self.dpy, keycode, 1 if down else 0, 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def tap(self, keycode):
+        self.key(keycode, True)
+        self.key(keycode, False)
+
+    def click(self, button=1):
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+@pytest.fixture(scope="session")
+def xserver():
+    """A virtual X server for the whole session; yields its display name."""
+    r, w = os.pipe()
+    try:
+        proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+                                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except FileNotFoundError:
+        pytest.skip("Xvfb is not installed")
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while not number.endswith(b"\n"):
+            c = f.read(1)
+            if not c:
+                break
+            number += c
+    assert number.strip(), "Xvfb did not start"
+    yield ":" + number.decode().strip()
+    proc.terminate()
+    proc.wait(5)
+
+
+@pytest.fixture
+def xtest(xserver):
+    x = XTest(xserver)
+    yield x
+    x.close()

@@ -219,8 +219,11 @@ TEST(KeywatchKeymap, ModifiersMapToTheirRowsAndFlags) {
   EXPECT_EQ(s.flags(), kCtrlL);
   // Every mapped code is a distinct Mac key.
   std::set<std::int64_t> seen;
-  for (unsigned x = 0; x < 256; ++x)
-    if (auto m = mac_keycode(x); m != kUnmapped) EXPECT_TRUE(seen.insert(m).second) << x;
+  for (unsigned x = 0; x < 256; ++x) {
+    if (auto m = mac_keycode(x); m != kUnmapped) {
+      EXPECT_TRUE(seen.insert(m).second) << x;
+    }
+  }
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ def test_full_socket_drops_bytes_and_keywatch_goes_on(keywatch, xtest, main_prog
     p = keywatch("61", main_program.path)
     for _ in range(60):
         xtest.tap(ESC)
-    time.sleep(0.3)
+    time.sleep(1)  # keywatch has met the full queue by now
     got = main_program.read()
     assert 0 < len(got) < 60 and set(got) == {"e"}
     assert p.poll() is None

@@ -186,6 +186,39 @@ class XTest:
         self.xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0)
         self.x11.XSync(self.dpy, 0)
 
+    def add_and_remove_master(self, name=b"vxtest"):
+        """Adds an input master device and removes it again: a change of the device hierarchy."""
+        xi = ctypes.CDLL("libXi.so.6")
+
+        class AddMaster(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("name", ctypes.c_char_p),
+                        ("send_core", ctypes.c_int), ("enable", ctypes.c_int)]
+
+        class RemoveMaster(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("deviceid", ctypes.c_int), ("return_mode", ctypes.c_int),
+                        ("return_pointer", ctypes.c_int), ("return_keyboard", ctypes.c_int)]
+
+        class DeviceInfo(ctypes.Structure):
+            _fields_ = [("deviceid", ctypes.c_int), ("name", ctypes.c_char_p), ("use", ctypes.c_int),
+                        ("attachment", ctypes.c_int), ("enabled", ctypes.c_int),
+                        ("num_classes", ctypes.c_int), ("classes", ctypes.c_void_p)]
+
+        xi.XIChangeHierarchy.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int]
+        xi.XIQueryDevice.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+        xi.XIQueryDevice.restype = ctypes.POINTER(DeviceInfo)
+        xi.XIFreeDeviceInfo.argtypes = [ctypes.POINTER(DeviceInfo)]
+        add = AddMaster(1, name, 1, 1)  # XIAddMaster
+        xi.XIChangeHierarchy(self.dpy, ctypes.byref(add), 1)
+        self.x11.XSync(self.dpy, 0)
+        n = ctypes.c_int()
+        info = xi.XIQueryDevice(self.dpy, 1, ctypes.byref(n))  # XIAllMasterDevices
+        ids = [info[i].deviceid for i in range(n.value) if info[i].name.startswith(name) and info[i].use == 1]
+        xi.XIFreeDeviceInfo(info)
+        assert ids, "the new master pointer was not found"
+        remove = RemoveMaster(2, ids[0], 2, 0, 0)  # XIRemoveMaster, XIFloating
+        xi.XIChangeHierarchy(self.dpy, ctypes.byref(remove), 1)
+        self.x11.XSync(self.dpy, 0)
+
     def close(self):
         self.x11.XCloseDisplay(self.dpy)
 

@@ -126,6 +126,20 @@ def test_press_with_another_modifier_held_is_ignored(keywatch, xtest, main_progr
     assert main_program.read() == "du"
 
 
+def test_device_change_brings_the_hotkey_in_line_with_the_keys_held(keywatch, xtest, main_program):
+    """Started while the hotkey is already down, keywatch has seen no press; a change of the
+    input devices makes it read the keys the server holds, and it reports the hold."""
+    hold(xtest, ALT_R)
+    try:
+        keywatch("61", main_program.path)
+        assert main_program.read() == ""
+        xtest.add_and_remove_master()
+        assert main_program.read() == "d"
+    finally:
+        release(xtest, ALT_R)
+    assert main_program.read() == "u"
+
+
 def test_esc_and_paste(keywatch, xtest, main_program):
     p = keywatch("61+none", main_program.path, "9", "8")  # paste: Command (Super) + V
     hold(xtest, SUPER_L)

@@ -61,7 +61,7 @@ def test_wrong_types(call):
     lambda s: P.tidy(s), lambda s: P.paragraphize(s), lambda s: P.at_most_two(s),
     lambda s: P.by_length(s), lambda s: P.split_long_blocks(s), lambda s: P.prioritize(s),
     lambda s: P.sentences(s), lambda s: P.new_paragraph_at_cut(s, "好", 1, 2),
-    lambda s: P._joined(["好", s]), lambda s: P.boundaries([s]),
+    lambda s: P._joined(["好", s]), lambda s: P.boundaries([s]), lambda s: P._two_paragraphs(iter([s])),
 ])
 def test_lone_surrogates(call):
     with pytest.raises(UnicodeEncodeError):

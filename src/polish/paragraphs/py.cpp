@@ -46,6 +46,15 @@ double to_real(nb::handle h) {
 // Python's own compiled pattern of a pattern text.
 nb::object compiled(nb::handle re, u32v pattern) { return re.attr("compile")(vx::py::from_u32(pattern)); }
 
+// The texts of any iterable of str, in order (as a Python loop over it would see them). Done
+// here rather than by a list caster, so that a lone surrogate raises its UnicodeEncodeError
+// instead of escaping a conversion that may not throw.
+std::vector<u32> texts(nb::handle iterable) {
+  std::vector<u32> out;
+  for (nb::handle item : nb::iter(iterable)) out.push_back(vx::py::to_u32(item));
+  return out;
+}
+
 std::vector<u32v> views(const std::vector<u32>& texts) { return {texts.begin(), texts.end()}; }
 
 std::vector<u32> copies(const std::vector<u32v>& views) { return {views.begin(), views.end()}; }
@@ -160,11 +169,13 @@ VX_MODULE(paragraphs, m) {
   }, "current_length"_a, "current_sentences"_a, "next_sentence"_a, "remaining"_a, "total"_a);
 
   // Paragraphs for a whole text.
-  m.def("boundaries", [](const std::vector<u32>& parts) {
+  m.def("boundaries", [](nb::handle parts_in) {
+    const std::vector<u32> parts = texts(parts_in);
     nb::gil_scoped_release nogil;
     return pg::boundaries(views(parts));
   }, "parts"_a);
-  m.def("_two_paragraphs", [](const std::vector<u32>& parts) {
+  m.def("_two_paragraphs", [](nb::handle parts_in) {
+    const std::vector<u32> parts = texts(parts_in);
     nb::gil_scoped_release nogil;
     return pg::two_paragraphs(views(parts));
   }, "parts"_a);
@@ -179,7 +190,8 @@ VX_MODULE(paragraphs, m) {
   }, "before"_a, "after"_a, "remaining"_a, "total"_a);
 
   // Merging short paragraphs, at most two, by length, long blocks.
-  m.def("_joined", [](const std::vector<u32>& blocks) {
+  m.def("_joined", [](nb::handle blocks_in) {
+    const std::vector<u32> blocks = texts(blocks_in);
     nb::gil_scoped_release nogil;
     return pg::joined(views(blocks));
   }, "blocks"_a);

@@ -3,12 +3,11 @@ against the plain Python reference, the engine's whole chain, and growth from 1,
 characters (about linear). Prints only."""
 import os
 import random
-import statistics
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "paragraphs"))
 import paragraphs_reference as R  # noqa: E402
+from timing import timed  # noqa: E402
 from voxtrel.polish import paragraphs as P  # noqa: E402
 
 random.seed(20240601)
@@ -31,16 +30,6 @@ def dictation(n, blank_lines=False):
         out.append(piece)
         size += len(piece)
     return "".join(out)[:n]
-
-
-def timed(fn, arg, rounds):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn(arg)
-        times.append(time.perf_counter() - start)
-    times.sort()
-    return statistics.median(times), times[min(len(times) - 1, int(len(times) * 0.99))]
 
 
 def three_steps(module):

@@ -263,7 +263,7 @@ PIECES = st.sampled_from([
     "好的", "我们明天开会", "另外，", "所以我", "但是", "然后", "其实", "预算", "Hello", "world",
     "ok", "3.5", "12", " ", "  ", "\n", "\n\n", "\n \n", "\t", "\u3000", "\u0085", "\u001c", "\r",
     "。", "！", "？", "!", "?", "，", ",", "、", "；", ":", "…", "”", "）", ".", "1. ", "2、", "- ",
-    "• ", "最重要", "１", "５",
+    "• ", "最重要", "１", "５", "\n3. ", "\n  4. ", "\n5、", "P0",
 ])
 TEXTS = st.lists(PIECES, max_size=80).map("".join)
 LIMITS = st.integers(-5, 140)
@@ -277,6 +277,7 @@ def test_steps_against_reference(text, limit):
     assert P.at_most_two(text, limit) == R.at_most_two(text, limit)
     assert P.by_length(text, limit) == R.by_length(text, limit)
     assert P.split_long_blocks(text, limit) == R.split_long_blocks(text, limit)
+    assert P.prioritize(text) == R.prioritize(text)
     parts = R.sentences(text)
     assert P.boundaries(parts) == R.boundaries(parts)
     assert P._two_paragraphs(parts) == R._two_paragraphs(parts)

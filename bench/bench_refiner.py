@@ -1,9 +1,8 @@
 """Refiner benchmarks: normalize on mixed transcripts, and the long inputs that used to backtrack
 quadratically (growth from 1k to 100k characters should be about linear). Prints only."""
 import random
-import statistics
-import time
 
+from timing import timed
 from voxtrel.polish import refiner as r
 
 random.seed(20240601)
@@ -21,16 +20,6 @@ def transcript(n):
     while sum(map(len, out)) < n:
         out.append(random.choice(CLAUSES) + random.choice(MARKS))
     return "".join(out)[:n]
-
-
-def timed(fn, arg, rounds):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn(arg)
-        times.append(time.perf_counter() - start)
-    times.sort()
-    return statistics.median(times), times[min(len(times) - 1, int(len(times) * 0.99))]
 
 
 def main():

@@ -1,0 +1,27 @@
+// Blocks of a text and the joins between them.
+#include "polish/paragraphs/blocks.hpp"
+
+#include "polish/paragraphs/tables.hpp"
+
+namespace vx::paragraphs {
+
+std::vector<u32v> split_blocks(u32v stripped) {
+  std::vector<u32v> out;
+  for (const auto& piece : tables().separator.split_views(stripped)) out.push_back(*piece);
+  return out;
+}
+
+bool any_list_line(const std::vector<u32v>& blocks) {
+  const Regex& list = tables().list_line;
+  for (u32v block : blocks)
+    for (u32v line : vx::text::lines(block))
+      if (list.match(line)) return true;
+  return false;
+}
+
+void append_flat(u32& out, u32v piece) {
+  if (!out.empty() && !piece.empty() && latin_seam(out.back(), piece.front())) out += U' ';
+  out += piece;
+}
+
+}  // namespace vx::paragraphs

@@ -1,0 +1,30 @@
+// The paragraphs module's compiled patterns, built once and read-only after.
+//
+// Loading: `install` builds the tables from the opened text of _TOP_PRIORITY exactly once per
+// process (later calls return the tables already built and ignore their argument); `tables`
+// returns them, opening the sealed text first through vx::assets::open_sealed if nothing
+// installed them yet. A failure while building (a pattern that does not compile, an opener that
+// throws) propagates and leaves nothing installed, so a later load may try again. Thread-safe;
+// the tables live as long as the process.
+#pragma once
+
+#include "core/regex.hpp"
+#include "polish/paragraphs/paragraphs.hpp"
+
+namespace vx::paragraphs {
+
+using Regex = vx::re::Regex;
+
+struct Tables {
+  explicit Tables(const u32& top_priority_source);
+
+  Regex list_line;     // _LIST_LINE
+  Regex numbered;      // _NUMBERED (groups: indent, number, mark, spacing, content)
+  Regex top_priority;  // _TOP_PRIORITY (sealed)
+  Regex separator;     // a blank-line separator: "\n\s*\n"
+};
+
+const Tables& install(const u32& top_priority_source);
+const Tables& tables();
+
+}  // namespace vx::paragraphs

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/tables.hpp"
 
 namespace vx::refiner {
@@ -328,9 +329,32 @@ u32 trim_spoken_extras(const FillerTables& t, u32v text) {
 
 // ---- the module's functions, over its tables ----------------------------------------------
 
-u32 drop_leading_filler(u32v text) { return drop_leading_filler(tables().fillers, text); }
-u32 drop_trailing_hum(u32v text) { return drop_trailing_hum(tables().fillers, text); }
-u32 trim_spoken_extras(u32v text) { return trim_spoken_extras(tables().fillers, text); }
+// Code, links and paths stay whole: a leading cut stops where a span begins (嗯./x keeps ./x),
+// a trailing hum inside a span's tail stays, and the extras are trimmed between the spans.
+
+u32 drop_leading_filler(u32v text) {
+  u32 out = drop_leading_filler(tables().fillers, text);
+  const std::size_t cut = text.size() - out.size();  // only a prefix is ever cut
+  if (cut == 0) return out;
+  LazySpans spans(text);
+  if (auto span = spans.cutting(cut)) {
+    if (vx::text::strip(text.substr(0, span->first)).empty()) return u32(text);
+    return u32(text.substr(span->first));
+  }
+  return out;
+}
+
+u32 drop_trailing_hum(u32v text) {
+  u32 out = drop_trailing_hum(tables().fillers, text);
+  if (out.size() == text.size()) return out;  // only a suffix is ever cut
+  LazySpans spans(text);
+  return spans.touches(out.size(), text.size()) ? u32(text) : out;
+}
+
+u32 trim_spoken_extras(u32v text) {
+  const FillerTables& t = tables().fillers;
+  return outside_opaque(text, [&t](u32v stretch) { return trim_spoken_extras(t, stretch); });
+}
 u32 drop_medial_particles(u32v text) { return drop_medial_particles(tables().fillers, text); }
 
 }  // namespace vx::refiner

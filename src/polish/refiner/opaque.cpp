@@ -1,4 +1,5 @@
 // Opaque spans: code, links, e-mail addresses and paths, which no text rule changes.
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -44,6 +45,79 @@ std::vector<Span> opaque_spans(u32v text) {
       pos = m->end();
     }
   }
+}
+
+const std::vector<Span>& LazySpans::spans() {
+  if (!spans_) spans_ = opaque_spans(text_);
+  return *spans_;
+}
+
+bool LazySpans::touches(std::size_t start, std::size_t end) {
+  for (const Span& s : spans()) {
+    if (start == end ? (s.first < start && start < s.second) : (s.first < end && start < s.second))
+      return true;
+  }
+  return false;
+}
+
+std::optional<Span> LazySpans::cutting(std::size_t pos) {
+  for (const Span& s : spans())
+    if (s.first < pos && pos < s.second) return s;
+  return std::nullopt;
+}
+
+CodeLines::CodeLines(u32v text) {
+  std::vector<Span> blocks;
+  if (text.find(U"```") != u32v::npos)
+    for (const Span& s : opaque_spans(text))
+      if (text.substr(s.first, s.second - s.first).find(U'\n') != u32v::npos) blocks.push_back(s);
+  auto inside = [&](std::size_t pos) {
+    for (const Span& s : blocks)
+      if (s.first <= pos && pos < s.second) return true;
+    return false;
+  };
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find(U'\n', start);
+    if (end == u32v::npos) end = text.size();
+    // An empty line inside a block sits between two of its line feeds.
+    const bool first = end > start ? inside(start) : start > 0 && inside(start - 1) && inside(start);
+    starts.push_back(first);
+    ends.push_back(end > start ? inside(end - 1) : first);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+}
+
+bool spans_kept(u32v before, u32v after) {
+  const std::vector<Span> old_spans = opaque_spans(before);
+  if (old_spans.empty()) return true;
+  const std::vector<Span> new_spans = opaque_spans(after);
+  std::size_t j = 0;
+  for (const Span& s : old_spans) {
+    const u32v piece = before.substr(s.first, s.second - s.first);
+    while (j < new_spans.size() &&
+           after.substr(new_spans[j].first, new_spans[j].second - new_spans[j].first) != piece)
+      ++j;
+    if (j == new_spans.size()) return false;
+    ++j;
+  }
+  return true;
+}
+
+u32 outside_opaque(u32v text, const std::function<u32(u32v)>& fn) {
+  const std::vector<Span> spans = opaque_spans(text);
+  if (spans.empty()) return fn(text);
+  u32 out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (const Span& s : spans) {
+    if (s.first > pos) out += fn(text.substr(pos, s.first - pos));
+    out += text.substr(s.first, s.second - s.first);
+    pos = s.second;
+  }
+  if (pos < text.size()) out += fn(text.substr(pos));
+  return out;
 }
 
 }  // namespace vx::refiner

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "core/text.hpp"
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -87,11 +88,26 @@ u32 unwrap(u32v text) {
   }
 }
 
+namespace {
+
+// Every match of `re` in `text` replaced by `repl`, except a match inside code, a link or a
+// path: the blanks and line breaks of a code block are the code's own.
+u32 sub_outside_opaque(const Regex& re, u32v repl, u32v text) {
+  LazySpans spans(text);
+  return re.sub(
+      [&](const re::Match& m) {
+        return spans.touches(m.start(), m.end()) ? u32(m.group()) : u32(repl);
+      },
+      text);
+}
+
+}  // namespace
+
 u32 tidy_whitespace(u32v text) {
   const Tables& t = tables();
-  u32 out = t.line_end_space.sub(U"", text);
-  out = t.space_run.sub(U" ", out);
-  out = t.blank_lines.sub(U"\n\n", out);
+  u32 out = sub_outside_opaque(t.line_end_space, U"", text);
+  out = sub_outside_opaque(t.space_run, U" ", out);
+  out = sub_outside_opaque(t.blank_lines, U"\n\n", out);
   return u32(vx::text::strip(out));
 }
 

@@ -295,9 +295,10 @@ u32 drop_medial_particles(const FillerTables& t, u32v text) {
     return t.answer_before_particle.search(window, ctx).has_value();
   };
 
+  LazySpans spans(text);  // a particle inside code or a link's tail is not the speaker's
   auto keep_or_drop = [&](const Match& m) -> u32 {
     const u32v particle = m.group();
-    if (answer_before(m.start())) return u32(particle);
+    if (spans.touches(m.start(), m.end()) || answer_before(m.start())) return u32(particle);
     if (particle == U"吧") {
       const std::size_t from = m.end();
       if (!clause_valid || clause_end < from) {
@@ -318,19 +319,18 @@ u32 drop_medial_particles(const FillerTables& t, u32v text) {
 }
 
 u32 trim_spoken_extras(const FillerTables& t, u32v text) {
+  // Code, links and paths keep their characters: no row rewrites inside them.
   u32 out(text);
-  for (const SpokenExtra& row : t.spoken_extras) {
-    const u32& repl = row.replacement;
-    out = row.pattern.sub([&repl](const Match&) { return repl; }, out);
-  }
+  for (const SpokenExtra& row : t.spoken_extras)
+    out = sub_outside_opaque(row.pattern, row.replacement, out);
   out = drop_medial_particles(t, out);
-  return t.topic_zhege.sub(U"", out);
+  return sub_outside_opaque(t.topic_zhege, U"", out);
 }
 
 // ---- the module's functions, over its tables ----------------------------------------------
 
 // Code, links and paths stay whole: a leading cut stops where a span begins (嗯./x keeps ./x),
-// a trailing hum inside a span's tail stays, and the extras are trimmed between the spans.
+// and a trailing hum inside a span's tail stays.
 
 u32 drop_leading_filler(u32v text) {
   u32 out = drop_leading_filler(tables().fillers, text);
@@ -351,10 +351,7 @@ u32 drop_trailing_hum(u32v text) {
   return spans.touches(out.size(), text.size()) ? u32(text) : out;
 }
 
-u32 trim_spoken_extras(u32v text) {
-  const FillerTables& t = tables().fillers;
-  return outside_opaque(text, [&t](u32v stretch) { return trim_spoken_extras(t, stretch); });
-}
+u32 trim_spoken_extras(u32v text) { return trim_spoken_extras(tables().fillers, text); }
 u32 drop_medial_particles(u32v text) { return drop_medial_particles(tables().fillers, text); }
 
 }  // namespace vx::refiner

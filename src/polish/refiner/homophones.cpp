@@ -7,15 +7,16 @@ namespace vx::refiner {
 
 u32 fix_sure_homophones(u32v text) {
   const Tables& t = tables();
-  // Code, links and paths keep their characters: the rules see the text between them.
-  u32 out = outside_opaque(text, [&t](u32v stretch) {
-    u32 s(stretch);
-    for (const Rule& rule : t.sure_homophones) s = rule.pattern.sub(rule.replacement, s);
-    return t.ji_sure.sub(U"记\\1", s);
-  });
+  // Every rule puts one Han character for another (在 -> 再, 定 -> 订, 计 -> 记) outside the
+  // code, links and paths, so the spans of `text` hold for every step.
+  LazySpans spans(text);
+  u32 out(text);
+  for (const Rule& rule : t.sure_homophones)
+    out = sub_outside_opaque(rule.pattern, rule.replacement, out, spans, true);
+  out = sub_outside_opaque(t.ji_sure, U"记\\1", out, spans, true);
   // 记 for a note only in a text about notes, and never in one about mail or handwriting.
   if (t.note_cues.found(out) && !t.mail_cues.found(out))
-    out = outside_opaque(out, [&t](u32v stretch) { return t.ji_note.sub(U"记\\1", stretch); });
+    out = sub_outside_opaque(t.ji_note, U"记\\1", out, spans, true);
   return out;
 }
 

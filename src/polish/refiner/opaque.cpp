@@ -19,6 +19,9 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 std::vector<Span> opaque_spans(u32v text) {
   const Tables& t = tables();
   std::vector<Span> spans;
+  // Every span holds a backtick, a slash, an "@", a backslash or begins with "www.": a text
+  // with none of them (most dictations) has no span, and is not scanned.
+  if (text.find_first_of(U"`/@\\") == u32v::npos && text.find(U"www.") == u32v::npos) return spans;
   std::size_t pos = 0;
   for (;;) {
     // The guarded scan gives the spans of the plain scan, except where a span ends inside a
@@ -87,6 +90,31 @@ CodeLines::CodeLines(u32v text) {
     if (end == text.size()) break;
     start = end + 1;
   }
+}
+
+u32 sub_outside_opaque(const vx::re::Regex& re, u32v repl, u32v text, bool is_template) {
+  LazySpans spans(text);
+  return sub_outside_opaque(re, repl, text, spans, is_template);
+}
+
+u32 sub_outside_opaque(const vx::re::Regex& re, u32v repl, u32v text, LazySpans& spans,
+                       bool is_template) {
+  return re.sub(
+      [&](const vx::re::Match& m) -> u32 {
+        if (spans.touches(m.start(), m.end())) return u32(m.group());
+        return is_template ? re.expand(m, repl) : u32(repl);
+      },
+      text);
+}
+
+bool spans_intact(u32v before, u32v after) {
+  std::size_t from = 0;
+  for (const Span& s : opaque_spans(before)) {
+    const std::size_t at = after.find(before.substr(s.first, s.second - s.first), from);
+    if (at == u32v::npos) return false;
+    from = at + (s.second - s.first);
+  }
+  return true;
 }
 
 bool spans_kept(u32v before, u32v after) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/regex.hpp"
 #include "polish/refiner/refiner.hpp"
 
 namespace vx::refiner {
@@ -37,9 +38,21 @@ struct CodeLines {
   explicit CodeLines(u32v text);
 };
 
+// `text` with every match of `re` replaced by `repl` (a template with \1 … when `is_template`,
+// else literal text), except the matches that touch an opaque span, which stay as they are.
+u32 sub_outside_opaque(const vx::re::Regex& re, u32v repl, u32v text, bool is_template = false);
+// The same with the spans of an earlier text: rules that only ever replace characters one
+// for one, outside the spans, leave the spans where they were and can share them.
+u32 sub_outside_opaque(const vx::re::Regex& re, u32v repl, u32v text, LazySpans& spans,
+                       bool is_template);
+
 // Whether every opaque span of `before` is, character for character and in order, an opaque
 // span of `after`: a rule that restyles a whole text checks its result with it.
 bool spans_kept(u32v before, u32v after);
+
+// Whether the characters of every opaque span of `before` stand, in order, in `after`: a
+// cheaper test than spans_kept, for rewrites that only change text around the spans.
+bool spans_intact(u32v before, u32v after);
 
 // `fn` applied to each stretch of `text` between opaque spans, each handed over as a text of
 // its own (its look-arounds see nothing of the spans), with the spans copied unchanged between

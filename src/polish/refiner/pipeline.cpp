@@ -13,12 +13,16 @@ namespace {
 u32 shared_steps(const Tables& t, u32 out, bool terminal) {
   out = tight_han_latin(out, terminal);
   if (!terminal) {
-    out = outside_opaque(out, [&t](u32v stretch) {
+    auto rewrite = [&t](u32v stretch) {
       u32 s = t.numbers.write_digits(stretch);
       s = t.numbers.spell_digits(s);
       s = t.numbers.group_mobile(s);
       return t.numbers.half_hour(s);
-    });
+    };
+    // The whole text at once, as a rule sees it; only when that reached inside a span are the
+    // stretches between the spans rewritten one by one instead.
+    u32 whole = rewrite(out);
+    out = spans_intact(out, whole) ? std::move(whole) : outside_opaque(out, rewrite);
     out = fix_sure_homophones(out);
   }
   return fullwidth_punctuation(out);

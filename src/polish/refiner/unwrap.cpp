@@ -88,21 +88,7 @@ u32 unwrap(u32v text) {
   }
 }
 
-namespace {
-
-// Every match of `re` in `text` replaced by `repl`, except a match inside code, a link or a
-// path: the blanks and line breaks of a code block are the code's own.
-u32 sub_outside_opaque(const Regex& re, u32v repl, u32v text) {
-  LazySpans spans(text);
-  return re.sub(
-      [&](const re::Match& m) {
-        return spans.touches(m.start(), m.end()) ? u32(m.group()) : u32(repl);
-      },
-      text);
-}
-
-}  // namespace
-
+// The blanks and line breaks of a code block are the code's own: tidying skips every span.
 u32 tidy_whitespace(u32v text) {
   const Tables& t = tables();
   u32 out = sub_outside_opaque(t.line_end_space, U"", text);

@@ -1,5 +1,8 @@
 // Opaque spans: code, links, e-mail addresses and paths, which no text rule changes.
 #include "polish/refiner/opaque.hpp"
+
+#include <algorithm>
+
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -55,17 +58,25 @@ const std::vector<Span>& LazySpans::spans() {
   return *spans_;
 }
 
+// The spans are in increasing order and never overlap: the first one that ends after `pos`
+// is the only one that can hold it or lie after it nearest.
+static std::vector<Span>::const_iterator first_ending_after(const std::vector<Span>& spans,
+                                                           std::size_t pos) {
+  return std::upper_bound(spans.begin(), spans.end(), pos,
+                          [](std::size_t p, const Span& s) { return p < s.second; });
+}
+
 bool LazySpans::touches(std::size_t start, std::size_t end) {
-  for (const Span& s : spans()) {
-    if (start == end ? (s.first < start && start < s.second) : (s.first < end && start < s.second))
-      return true;
-  }
-  return false;
+  const std::vector<Span>& all = spans();
+  auto it = first_ending_after(all, start);
+  if (it == all.end()) return false;
+  return start == end ? it->first < start : it->first < end;
 }
 
 std::optional<Span> LazySpans::cutting(std::size_t pos) {
-  for (const Span& s : spans())
-    if (s.first < pos && pos < s.second) return s;
+  const std::vector<Span>& all = spans();
+  auto it = first_ending_after(all, pos);
+  if (it != all.end() && it->first < pos) return *it;
   return std::nullopt;
 }
 

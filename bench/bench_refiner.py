@@ -15,10 +15,10 @@ CLAUSES = [
 MARKS = ["，", "。", ", ", "？", "!", "\n"]
 
 
-def transcript(n):
+def transcript(n, clauses=CLAUSES):
     out = []
     while sum(map(len, out)) < n:
-        out.append(random.choice(CLAUSES) + random.choice(MARKS))
+        out.append(random.choice(clauses) + random.choice(MARKS))
     return "".join(out)[:n]
 
 
@@ -29,6 +29,11 @@ def main():
         for kind in ("other", "chat"):
             med, p99 = timed(lambda t: r.normalize(t, kind), text, rounds)
             print(f"  {n:>6} chars  {kind:<6}  median {med * 1e6:9.1f} us   p99 {p99 * 1e6:9.1f} us")
+
+    # A dictation with no code, link, address or path: the opaque spans are never scanned.
+    plain = transcript(600, [c for c in CLAUSES if not any(ch in c for ch in "/@`")])
+    med, p99 = timed(r.normalize, plain, 2000)
+    print(f"  {len(plain):>6} chars  plain   median {med * 1e6:9.1f} us   p99 {p99 * 1e6:9.1f} us")
 
     print("long inputs (formerly quadratic), seconds per call")
     cases = {

@@ -16,7 +16,12 @@ CLEAN = [
     (FENCE + "\n我们明天开会。\n" + FENCE, True, "我们明天开会。"),
     (FENCE + "text\n我们明天开会。\n" + FENCE, True, "我们明天开会。"),
     (FENCE + "我们明天开会。" + FENCE, True, "我们明天开会。"),
-    (FENCE + "我们明天开会。\n" + FENCE, True, ""),  # the sentence is the info line
+    # Only a language name is an info line: a sentence after the backticks is the reply's text
+    # (it was once read as the info line and lost, cleaning the reply to "").
+    (FENCE + "我们明天开会。\n" + FENCE, True, "我们明天开会。"),
+    (FENCE + "c++\nint x;\n" + FENCE, True, "int x;"),
+    (FENCE + " objective-c \nx\n" + FENCE, True, "x"),
+    (FENCE + "my code\nx\n" + FENCE, True, "my code\nx"),
     (FENCE + "\na\n" + FENCE + "\nb\n" + FENCE, True, FENCE + "\na\n" + FENCE + "\nb\n" + FENCE),
     ("``````", True, ""),
     (FENCE + "\n" + FENCE, True, ""),

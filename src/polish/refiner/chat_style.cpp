@@ -1,5 +1,6 @@
 // Chat style: a finished text laid out as a chat message.
 #include "core/text.hpp"
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -71,6 +72,9 @@ u32 chat_style(u32v text) {
     out += styled;
   }
   if (ends_with_one_period(out)) out.pop_back();
+  // Nor is a text whose link, path or inline code restyling would change: one holding a
+  // sentence mark or a "；" of its own, or a path that joined lines would glue to a digit.
+  if (!spans_kept(text, out)) return u32(text);
   return out;
 }
 

@@ -1,5 +1,6 @@
 // End punctuation: list-item periods, trailing pause marks, a lone final "。", the "？".
 #include "core/text.hpp"
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -25,12 +26,26 @@ u32 drop_item_period(u32v line) { return u32(without_item_period(tables(), line)
 u32 drop_item_periods(u32v text) {
   const Tables& t = tables();
   std::vector<u32v> lines = vx::text::lines(text);
-  for (u32v& line : lines) line = without_item_period(t, line);
+  LazySpans spans(text);  // a line inside a code block is code: its "。" stays
+  std::size_t start = 0;
+  for (u32v& line : lines) {
+    const std::size_t next = start + line.size() + 1;
+    u32v cut = without_item_period(t, line);
+    if (cut.size() != line.size() && !spans.touches(start + cut.size(), start + line.size()))
+      line = cut;
+    start = next;
+  }
   return vx::text::join(U"\n", lines);
 }
 
 u32 final_punctuation(u32v text, u32v /*app_kind: the same for every kind*/) {
-  u32 out = tables().trailing_pause.sub(U"", drop_item_periods(text));
+  const Tables& t = tables();
+  u32 items = drop_item_periods(text);
+  // Pause marks that end a link or path (",", ";") belong to it and stay.
+  LazySpans spans(items);
+  u32 out = t.trailing_pause.sub(
+      [&](const re::Match& m) { return spans.touches(m.start(), m.end()) ? u32(m.group()) : u32(); },
+      items);
   if (ends_with_one_period(out)) out.pop_back();
   return out;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/tables.hpp"
 
 namespace vx::refiner {
@@ -294,9 +295,10 @@ u32 drop_medial_particles(const FillerTables& t, u32v text) {
     return t.answer_before_particle.search(window, ctx).has_value();
   };
 
+  LazySpans spans(text);  // a particle inside code or a link's tail is not the speaker's
   auto keep_or_drop = [&](const Match& m) -> u32 {
     const u32v particle = m.group();
-    if (answer_before(m.start())) return u32(particle);
+    if (spans.touches(m.start(), m.end()) || answer_before(m.start())) return u32(particle);
     if (particle == U"吧") {
       const std::size_t from = m.end();
       if (!clause_valid || clause_end < from) {
@@ -317,19 +319,38 @@ u32 drop_medial_particles(const FillerTables& t, u32v text) {
 }
 
 u32 trim_spoken_extras(const FillerTables& t, u32v text) {
+  // Code, links and paths keep their characters: no row rewrites inside them.
   u32 out(text);
-  for (const SpokenExtra& row : t.spoken_extras) {
-    const u32& repl = row.replacement;
-    out = row.pattern.sub([&repl](const Match&) { return repl; }, out);
-  }
+  for (const SpokenExtra& row : t.spoken_extras)
+    out = sub_outside_opaque(row.pattern, row.replacement, out);
   out = drop_medial_particles(t, out);
-  return t.topic_zhege.sub(U"", out);
+  return sub_outside_opaque(t.topic_zhege, U"", out);
 }
 
 // ---- the module's functions, over its tables ----------------------------------------------
 
-u32 drop_leading_filler(u32v text) { return drop_leading_filler(tables().fillers, text); }
-u32 drop_trailing_hum(u32v text) { return drop_trailing_hum(tables().fillers, text); }
+// Code, links and paths stay whole: a leading cut stops where a span begins (嗯./x keeps ./x),
+// and a trailing hum inside a span's tail stays.
+
+u32 drop_leading_filler(u32v text) {
+  u32 out = drop_leading_filler(tables().fillers, text);
+  const std::size_t cut = text.size() - out.size();  // only a prefix is ever cut
+  if (cut == 0) return out;
+  LazySpans spans(text);
+  if (auto span = spans.cutting(cut)) {
+    if (vx::text::strip(text.substr(0, span->first)).empty()) return u32(text);
+    return u32(text.substr(span->first));
+  }
+  return out;
+}
+
+u32 drop_trailing_hum(u32v text) {
+  u32 out = drop_trailing_hum(tables().fillers, text);
+  if (out.size() == text.size()) return out;  // only a suffix is ever cut
+  LazySpans spans(text);
+  return spans.touches(out.size(), text.size()) ? u32(text) : out;
+}
+
 u32 trim_spoken_extras(u32v text) { return trim_spoken_extras(tables().fillers, text); }
 u32 drop_medial_particles(u32v text) { return drop_medial_particles(tables().fillers, text); }
 

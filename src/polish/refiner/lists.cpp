@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/tables.hpp"
 
 namespace vx::refiner {
@@ -25,11 +26,13 @@ ListTables ListTables::build() {
 
 u32 number_bullets(const ListTables& t, u32v text) {
   const std::vector<u32v> lines = vx::text::lines(text);
+  const CodeLines code(text);  // lines of a code block are code, never list items
   std::vector<u32> out;
   out.reserve(lines.size());
   std::size_t n = 0;
-  for (u32v line : lines) {
-    if (auto m = t.bullet_line.match(line)) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const u32v line = lines[i];
+    if (auto m = code.starts[i] ? std::nullopt : t.bullet_line.match(line)) {
       ++n;
       u32 item(m->group(1));
       for (char c : std::to_string(n)) item += static_cast<char32_t>(c);
@@ -47,15 +50,16 @@ u32 number_bullets(const ListTables& t, u32v text) {
 u32 colon_before_list(const ListTables& t, u32v text) {
   const std::vector<u32v> lines = vx::text::lines(text);
   std::vector<u32> out(lines.begin(), lines.end());
+  const CodeLines code(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!t.list_first.match(lines[i])) continue;
+    if (code.starts[i] || !t.list_first.match(lines[i])) continue;
     // The nearest non-blank line above; lines above i are never changed after this step
     // except the one at j, so the input lines tell the same as the output ones would.
     std::size_t j = i;
     while (j > 0 && is_blank(out[j - 1])) --j;
     if (j == 0) continue;
     --j;
-    if (t.numbered_line.match(out[j])) continue;
+    if (code.ends[j] || t.numbered_line.match(out[j])) continue;
     u32v head = vx::text::rstrip(out[j]);
     if (head.empty() || head.back() != U'。') continue;
     u32 fixed(head.substr(0, head.size() - 1));
@@ -69,8 +73,9 @@ u32 space_before_list(const ListTables& t, u32v text) {
   const std::vector<u32v> lines = vx::text::lines(text);
   std::vector<u32v> out;
   out.reserve(lines.size());
+  const CodeLines code(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0 && t.list_first.match(lines[i]) && !is_blank(lines[i - 1]) &&
+    if (i > 0 && !code.starts[i] && t.list_first.match(lines[i]) && !is_blank(lines[i - 1]) &&
         !t.numbered_line.match(lines[i - 1]))
       out.push_back(u32v());
     out.push_back(lines[i]);

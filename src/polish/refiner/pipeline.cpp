@@ -1,4 +1,5 @@
 // The finishing pipeline: every rule of a whole-text pass, in its fixed order.
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -6,14 +7,22 @@ namespace vx::refiner {
 namespace {
 
 // The steps that normalize and normalize_partial share, after cleaning: tightening, the
-// number rewrites and sure homophones (never for a terminal), full-width punctuation.
+// number rewrites and sure homophones (never for a terminal), full-width punctuation. The
+// number rewrites see the text between code, links and paths, never the inside of them
+// (a date in a link's path or a time in inline code stays as written).
 u32 shared_steps(const Tables& t, u32 out, bool terminal) {
   out = tight_han_latin(out, terminal);
   if (!terminal) {
-    out = t.numbers.write_digits(out);
-    out = t.numbers.spell_digits(out);
-    out = t.numbers.group_mobile(out);
-    out = t.numbers.half_hour(out);
+    auto rewrite = [&t](u32v stretch) {
+      u32 s = t.numbers.write_digits(stretch);
+      s = t.numbers.spell_digits(s);
+      s = t.numbers.group_mobile(s);
+      return t.numbers.half_hour(s);
+    };
+    // The whole text at once, as a rule sees it; only when that reached inside a span are the
+    // stretches between the spans rewritten one by one instead.
+    u32 whole = rewrite(out);
+    out = spans_intact(out, whole) ? std::move(whole) : outside_opaque(out, rewrite);
     out = fix_sure_homophones(out);
   }
   return fullwidth_punctuation(out);

@@ -65,7 +65,9 @@ Tables::Tables(const std::vector<u32>& o, NumberRewrites rewrites)
       han(entry(o, kHan)),
       alnum(U"A-Za-z0-9À-ÖØ-öø-ɏ"),
       han_re(rx(U"[" + han + U"]")),
-      fence(rx(U"\\A```(?:[^\\n`]*\\n)?(?P<body>.*?)\\n?```\\Z", S)),
+      // The info line after the opening backticks is a language name (one word of letters,
+      // digits and +-#._) or nothing; any other first line is the reply's own text.
+      fence(rx(U"\\A```(?:[ \\t]*[A-Za-z0-9+\\-#._]*[ \\t]*\\n)?(?P<body>.*?)\\n?```\\Z", S)),
       label(rx(entry(o, kLabel), I)),
       invisible(rx(U"[\\u200b\\u200e\\u200f\\u2060\\ufeff]")),
       // Tried only from the first blank of a run: from inside a long run that is not at a

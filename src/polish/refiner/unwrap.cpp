@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "core/text.hpp"
+#include "polish/refiner/opaque.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -87,11 +88,12 @@ u32 unwrap(u32v text) {
   }
 }
 
+// The blanks and line breaks of a code block are the code's own: tidying skips every span.
 u32 tidy_whitespace(u32v text) {
   const Tables& t = tables();
-  u32 out = t.line_end_space.sub(U"", text);
-  out = t.space_run.sub(U" ", out);
-  out = t.blank_lines.sub(U"\n\n", out);
+  u32 out = sub_outside_opaque(t.line_end_space, U"", text);
+  out = sub_outside_opaque(t.space_run, U" ", out);
+  out = sub_outside_opaque(t.blank_lines, U"\n\n", out);
   return u32(vx::text::strip(out));
 }
 

@@ -14,8 +14,8 @@
 // Afterwards every table is read-only: every function is safe on any number of threads at once.
 //
 // Cost: every pattern is anchored, or searched once, and has no nested repetition: each call is
-// linear in the length of its text (a 100,000-character dictation takes well under a
-// millisecond, since only its last clauses are read closely).
+// linear in the length of its text (split_directive reads a 10,000-character dictation in about
+// 0.2 ms and a 100,000-character one in about 2 ms; bench/bench_directives.py).
 //
 // Python names: the C++ name is the Python name without its leading underscore
 // (`_last_clause` -> `last_clause`).

@@ -356,4 +356,61 @@ std::u32string casefold(std::u32string_view s) {
       s, ascii_lower, [](const Mapping& m) { return std::pair{m.fold, m.nfold}; }, false);
 }
 
+bool isprintable(char32_t c) noexcept {
+  if (c == U' ') return true;
+  if (c > 0x10FFFF) return false;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::u32string repr(std::u32string_view s) {
+  const bool has_single = s.find(U'\'') != std::u32string_view::npos;
+  const bool has_double = s.find(U'"') != std::u32string_view::npos;
+  const char32_t quote = has_single && !has_double ? U'"' : U'\'';
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::u32string out;
+  out.reserve(s.size() + 2);
+  out += quote;
+  auto hex = [&](char32_t c, char prefix, int digits) {
+    out += U'\\';
+    out += static_cast<char32_t>(prefix);
+    for (int d = digits - 1; d >= 0; --d) out += static_cast<char32_t>(kHex[(c >> (4 * d)) & 0xF]);
+  };
+  for (char32_t c : s) {
+    if (c == quote || c == U'\\') {
+      out += U'\\';
+      out += c;
+    } else if (c == U'\t') {
+      out += U"\\t";
+    } else if (c == U'\n') {
+      out += U"\\n";
+    } else if (c == U'\r') {
+      out += U"\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      hex(c, 'x', 2);
+    } else if (c < 0x7F || isprintable(c)) {
+      out += c;
+    } else if (c < 0x100) {
+      hex(c, 'x', 2);
+    } else if (c < 0x10000) {
+      hex(c, 'u', 4);
+    } else {
+      hex(c, 'U', 8);
+    }
+  }
+  out += quote;
+  return out;
+}
+
 }  // namespace vx::uni

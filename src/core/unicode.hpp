@@ -47,4 +47,12 @@ std::u32string lower(std::u32string_view s);
 std::u32string upper(std::u32string_view s);
 std::u32string casefold(std::u32string_view s);
 
+// Python's str.isprintable for one character: false for the categories Cc, Cf, Cs, Co, Cn,
+// Zl, Zp and Zs, except the space " ". (Unicode 15.0; see the note on versions above.)
+bool isprintable(char32_t c) noexcept;
+// Python's repr() of a str: between single quotes, or double quotes when the text holds a
+// single quote and no double quote; backslash, that quote, \t, \n and \r escaped; every other
+// character that is not printable written as \xNN, \uNNNN or \UNNNNNNNN. O(n).
+std::u32string repr(std::u32string_view s);
+
 }  // namespace vx::uni

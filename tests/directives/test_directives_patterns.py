@@ -303,3 +303,15 @@ def test_a_piece_that_cannot_be_opened_fails_the_import():
         """)
     assert out.returncode == 0, out.stderr
     assert out.stdout.strip() == "raised piece forty False"
+
+
+def test_every_name_is_there():
+    names = """Directive MAX_CHARS MIN_BODY_CHARS _VOXTREL_SEALED _ADDRESSEE _NOT_DIRECTIVE
+        _LAST_CLAUSE _REF _EMOJI_WORDS _BARE_EMOJI _POSITION _COUNTS _LANGS _TONES _CONCISE
+        _optional _emoji_pattern _translate_pattern _tone_pattern _EMOJI _EMOJI_LOOSE _EMOJI_BARE
+        _EMOJI_BARE_LOOSE _TRANSLATE _TRANSLATE_LOOSE _TONE _TONE_LOOSE _BRACKET _CLAUSE_SPLIT
+        _LIST _BARE_OK _CORRECTION_ALONE _CORRECTION_HEAD _CLAUSE _STARTS_LIKE _NEVER
+        _REF_ANYWHERE _HELP_WORDS split_directive _last_clause _parse _corrected apply_emoji
+        bracket_target apply_bracket _plain""".split()
+    assert [n for n in names if not hasattr(d, n)] == []
+    assert len(d._VOXTREL_SEALED) == 47 and all(b[:4] == b"VXS1" for b in d._VOXTREL_SEALED)

@@ -31,9 +31,15 @@ std::optional<u32> emoji_of(const Tables& t, u32v what, u32v n) {
   return out;
 }
 
-// The value of `key` in a lookup table of the module. The patterns capture exactly one key of
-// the table they were built from, so a miss does not happen; it reads as no directive.
-std::optional<u32> lookup(const std::vector<std::pair<u32, u32>>& table, u32v key) {
+// The value a translation or tone request names (the text of its value group looked up in
+// `table`), when its pattern matches `tail` and, if `needs_ref`, its reference word was said.
+// The patterns capture exactly one key of the table they were built from, so a miss does not
+// happen; it reads as no request.
+std::optional<u32> ref_request(const RefPattern& p, const std::vector<std::pair<u32, u32>>& table,
+                               u32v tail, bool needs_ref) {
+  auto m = p.re.match(tail);
+  if (!m || (needs_ref && m->group(p.ref).empty())) return std::nullopt;
+  const u32v key = m->group(p.value);
   for (const auto& [word, value] : table)
     if (word == key) return value;
   return std::nullopt;
@@ -64,22 +70,15 @@ std::optional<Directive> parse(u32v tail, u32v spoken, bool addressed, bool afte
     return d;
   }
 
-  const RefPattern& translate = loose ? t.translate_loose : t.translate;
-  if (auto tm = translate.re.match(tail); tm && (!needs_ref || !tm->group(translate.ref).empty())) {
-    if (auto lang = lookup(t.langs, tm->group(translate.value))) {
-      Directive d = make(U"translate", spoken);
-      d.lang = std::move(*lang);
-      return d;
-    }
+  if (auto lang = ref_request(loose ? t.translate_loose : t.translate, t.langs, tail, needs_ref)) {
+    Directive d = make(U"translate", spoken);
+    d.lang = std::move(*lang);
+    return d;
   }
-
-  const RefPattern& tone = loose ? t.tone_loose : t.tone;
-  if (auto tm = tone.re.match(tail); tm && (!needs_ref || !tm->group(tone.ref).empty())) {
-    if (auto value = lookup(t.tones, tm->group(tone.value))) {
-      Directive d = make(U"tone", spoken);
-      d.tone = std::move(*value);
-      return d;
-    }
+  if (auto tone = ref_request(loose ? t.tone_loose : t.tone, t.tones, tail, needs_ref)) {
+    Directive d = make(U"tone", spoken);
+    d.tone = std::move(*tone);
+    return d;
   }
 
   // Concision asks for a reference word only of a clause addressed to the assistant.

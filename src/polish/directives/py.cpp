@@ -60,7 +60,13 @@ nb::object record_or_none(const std::optional<dv::Directive>& d) {
   return d ? record(*d) : nb::none();
 }
 
-nb::object found_or_none(const std::optional<dv::Found>& f) {
+// (offset, Directive) or None from one of the two readings, run without the GIL.
+nb::object found_or_none(const u32& text, std::optional<dv::Found> (*reading)(dv::u32v)) {
+  std::optional<dv::Found> f;
+  {
+    nb::gil_scoped_release nogil;
+    f = reading(text);
+  }
   if (!f) return nb::none();
   return nb::make_tuple(f->first, record(f->second));
 }
@@ -161,14 +167,8 @@ VX_MODULE(directives, m) {
     if (!r.second) return nb::make_tuple(raw, nb::none());  // raw itself, exactly as it came
     return nb::make_tuple(vx::py::from_u32(r.first), record(*r.second));
   }, "raw"_a);
-  m.def("_last_clause", [](const u32& text) {
-    std::optional<dv::Found> r;
-    {
-      nb::gil_scoped_release nogil;
-      r = dv::last_clause(text);
-    }
-    return found_or_none(r);
-  }, "text"_a);
+  m.def("_last_clause", [](const u32& text) { return found_or_none(text, &dv::last_clause); },
+        "text"_a);
   m.def("_parse", [](const u32& tail, const u32& spoken, nb::handle addressed,
                      nb::handle after_comma, nb::handle loose) {
     const bool a = truth(addressed), c = truth(after_comma), l = truth(loose);
@@ -179,14 +179,8 @@ VX_MODULE(directives, m) {
     }
     return record_or_none(r);
   }, "tail"_a, "spoken"_a, "addressed"_a = false, "after_comma"_a = false, "loose"_a = false);
-  m.def("_corrected", [](const u32& text) {
-    std::optional<dv::Found> r;
-    {
-      nb::gil_scoped_release nogil;
-      r = dv::corrected(text);
-    }
-    return found_or_none(r);
-  }, "text"_a);
+  m.def("_corrected", [](const u32& text) { return found_or_none(text, &dv::corrected); },
+        "text"_a);
 
   const auto no_gil = nb::call_guard<nb::gil_scoped_release>();
   m.def("apply_emoji", &dv::apply_emoji, "text"_a, "emoji"_a, no_gil);

@@ -68,22 +68,10 @@ SEPS = ["，", "。", "！", "？", "；", "\n", " ", ",", "", "", ""]
 
 
 @given(st.lists(st.tuples(st.sampled_from(WORDS), st.sampled_from(SEPS)), max_size=10))
-def test_split_agrees_with_the_reference(parts):
+def test_split_agrees_with_the_reference(ref, parts):
     text = "".join(w + s for w, s in parts)
     body, directive = d.split_directive(text)
-    assert (body, fields(directive)) == ref_split(text)
-
-
-_REF = None
-
-
-def ref_split(text):
-    global _REF
-    if _REF is None:
-        import voxtrel.assets as assets
-        from directives_reference import Reference
-        _REF = Reference([assets._voxtrel_s(b) for b in d._VOXTREL_SEALED])
-    return _REF.split_directive(text)
+    assert (body, fields(directive)) == ref.split_directive(text)
 
 
 def test_many_threads_at_once():
@@ -105,3 +93,11 @@ def test_many_threads_at_once():
     for t in threads:
         t.join()
     assert not errors
+
+
+@given(st.lists(st.sampled_from(WORDS), min_size=1, max_size=4), st.booleans(), st.booleans(),
+       st.booleans())
+def test_parse_agrees_with_the_reference(ref, words, addressed, after_comma, loose):
+    tail = "".join(words)
+    got = fields(d._parse(tail, "S", addressed, after_comma, loose))
+    assert got == ref.parse(tail, "S", addressed, after_comma, loose)

@@ -137,13 +137,15 @@ def parse(tail, **flags):
     ("写得更专业一些", ("tone", "S", "", "", "正式")),
     ("这段话随意一点", ("tone", "S", "", "", "口语")),
     ("写得短一点", ("tone", "S", "", "", "精简")),
-    ("改得柔和一点", ("tone", "S", "", "", "客气")),
+    ("写得柔和一点", ("tone", "S", "", "", "客气")),
+    ("改得柔和一点", None),                 # a rewriting verb only before a register word
     ("精简一下这段话", ("tone", "S", "", "", "精简")),
     ("整理成要点", ("list", "S", "", "", "")),
     ("最后一句加括号", ("bracket", "S", "", "", "")),
 ])
 def test_parse_each_kind(tail, want, ref):
-    assert parse(tail) == want == ref.parse(tail, "S")
+    assert parse(tail) == want
+    assert ref.parse(tail, "S") == want
 
 
 def test_parse_emoji_comes_first_and_an_unknown_name_ends_the_search():

@@ -80,15 +80,22 @@ def test_restated_directive_wins_with_its_own_offset():
 
 # ---- _last_clause -------------------------------------------------------------------------
 
-@pytest.mark.parametrize("text,start,spoken", [
-    ("明天见。翻译成英文", 4, "翻译成英文"),
-    ("翻译成英文", 0, "翻译成英文"),
-    ("明天见。 翻译成英文 。", 5, "翻译成英文"),
-    ("明天见。帮我把这段话翻译成英文", 4, "帮我把这段话翻译成英文"),
-    ("明天见，\n精简一下", 5, "精简一下"),
+# The offset each reading gives and the spoken text of its directive. A restatement's run
+# starts with its leading white space; only the set "。！？!?；;，, " is cut from the end.
+@pytest.mark.parametrize("reading,text,start,spoken", [
+    ("_last_clause", "明天见。翻译成英文", 4, "翻译成英文"),
+    ("_last_clause", "翻译成英文", 0, "翻译成英文"),
+    ("_last_clause", "明天见。 翻译成英文 。", 5, "翻译成英文"),
+    ("_last_clause", "明天见。帮我把这段话翻译成英文", 4, "帮我把这段话翻译成英文"),
+    ("_last_clause", "明天见，\n精简一下", 5, "精简一下"),
+    ("_corrected", "明天见。翻译成日语，不对，英语", 4, "翻译成日语，不对，英语"),
+    ("_corrected", "明天见。翻译成日语，不对英语。", 4, "翻译成日语，不对英语"),
+    ("_corrected", "明天见。  翻译成日语，不对英语！？", 4, "  翻译成日语，不对英语"),
+    ("_corrected", "翻译成日语，不对英语", 0, "翻译成日语，不对英语"),
+    ("_corrected", "明天见（见面）。翻译成日语，不对，英语！？。 ", 8, "翻译成日语，不对，英语"),
 ])
-def test_last_clause_offset_and_spoken(text, start, spoken):
-    found = d._last_clause(text)
+def test_offset_and_spoken(reading, text, start, spoken):
+    found = getattr(d, reading)(text)
     assert found[0] == start and found[1].spoken == spoken
 
 
@@ -192,18 +199,6 @@ def test_parse_flags_by_position_and_any_truth_value():
 
 
 # ---- _corrected ---------------------------------------------------------------------------
-
-@pytest.mark.parametrize("text,start,spoken", [
-    ("明天见。翻译成日语，不对，英语", 4, "翻译成日语，不对，英语"),
-    ("明天见。翻译成日语，不对英语。", 4, "翻译成日语，不对英语"),
-    ("明天见。  翻译成日语，不对英语！？", 4, "  翻译成日语，不对英语"),
-    ("翻译成日语，不对英语", 0, "翻译成日语，不对英语"),
-    ("明天见（见面）。翻译成日语，不对，英语！？。 ", 8, "翻译成日语，不对，英语"),
-])
-def test_corrected_offset_and_spoken(text, start, spoken):
-    found = d._corrected(text)
-    assert found[0] == start and found[1].spoken == spoken
-
 
 @pytest.mark.parametrize("text", [
     "", "，。", "翻译成英文", "不对，英语",

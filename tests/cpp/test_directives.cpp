@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "outside/assets/assets.hpp"
 #include "polish/directives/directives.hpp"
 #include "polish/directives/tables.hpp"
+#include "sealed/directives.hpp"
 
 namespace dv = vx::directives;
 
@@ -20,6 +22,24 @@ TEST(Directives, FailingOpenerInstallsNothing) {
                  return U"x";
                }),
                std::exception);
+  EXPECT_FALSE(dv::installed());
+}
+
+// A piece that compiles but lacks a group the operations read fails the load at once, instead of
+// failing the first call that reads the group.
+TEST(Directives, PieceWithoutItsGroupFailsTheLoad) {
+  if (dv::installed()) GTEST_SKIP() << "tables already built in this process";
+  namespace sealed = vx::sealed::directives;
+  const std::size_t count = static_cast<std::size_t>(sealed::Id::kEmojiCount);
+  try {
+    dv::install([&](std::size_t i) -> std::u32string {
+      if (i == count) return U"(?:个)?(?P<what>";  // no group n
+      return vx::assets::open_sealed(sealed::kEntries[i]);
+    });
+    FAIL() << "the load should have failed";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("'n'"), std::string::npos) << e.what();
+  }
   EXPECT_FALSE(dv::installed());
 }
 

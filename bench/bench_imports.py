@@ -16,6 +16,7 @@ MODULES = [
     "voxtrel.hanwords",
     "voxtrel.polish.numbers",
     "voxtrel.polish.refiner",
+    "voxtrel.polish.directives",
 ]
 RUNS = 7
 

@@ -7,7 +7,7 @@ import pytest
 from voxtrel.polish import refiner as r
 
 DATA = json.loads(
-    (Path(__file__).parent / "data" / "refiner_normalize.json").read_text(encoding="utf-8"))
+    (Path(__file__).parent.parent / "data" / "refiner_normalize.json").read_text(encoding="utf-8"))
 
 
 @pytest.mark.parametrize("case", DATA["cases"] + DATA["former_bugs"])

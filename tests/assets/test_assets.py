@@ -14,7 +14,7 @@ import voxtrel
 import voxtrel.assets as assets
 from voxtrel import _core, _sealring, usage
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 fixture = _core.sealed_fixture
 
 # tests/data/sealed_fixture.txt, as the sealed.txt rules read it.

@@ -14,7 +14,7 @@ from pypinyin.contrib.tone_convert import to_normal as py_to_normal
 
 from voxtrel import _core
 
-CORPUS = Path(__file__).parent / "data" / "pinyin_corpus.txt"
+CORPUS = Path(__file__).parent.parent / "data" / "pinyin_corpus.txt"
 JIEBA_DICT = Path(jieba.__file__).parent / "dict.txt"
 
 

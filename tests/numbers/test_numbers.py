@@ -20,7 +20,7 @@ def chain(text):
 
 def load_cases():
     rows = []
-    path = Path(__file__).parent / "data" / "numbers_cases.tsv"
+    path = Path(__file__).parent.parent / "data" / "numbers_cases.tsv"
     for lineno, line in enumerate(path.read_text(encoding="utf-8").split("\n"), 1):
         if not line or line.startswith("#"):
             continue

@@ -25,7 +25,7 @@ def unescape(cell):
 
 def load_cases(name):
     rows = []
-    path = Path(__file__).parent / "data" / name
+    path = Path(__file__).parent.parent / "data" / name
     for lineno, line in enumerate(path.read_text(encoding="utf-8").split("\n"), 1):
         if not line or line.startswith("#"):
             continue

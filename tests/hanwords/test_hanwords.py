@@ -12,7 +12,7 @@ import voxtrel.hanwords as hw
 
 jieba.setLogLevel(60)
 
-DATA = Path(__file__).parent / "data" / "hanwords_sentences.txt"
+DATA = Path(__file__).parent.parent / "data" / "hanwords_sentences.txt"
 SENTENCES = [
     line
     for line in DATA.read_text(encoding="utf-8").splitlines()

@@ -11,7 +11,7 @@ from hypothesis import given, strategies as st
 
 from voxtrel.polish import refiner as r
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def run_python(code):

@@ -68,11 +68,11 @@ def sound_alikes(raw, glossary, common):
 
 
 def han_glossary_terms(glossary):
-    kept = []
+    kept = {}
     for line in glossary.splitlines():
         term = _ALIAS_TAIL.sub("", line).strip()
-        if HAN_MIN <= len(term) <= HAN_MAX and _HAN_RUN.fullmatch(term) and term not in kept:
-            kept.append(term)
+        if HAN_MIN <= len(term) <= HAN_MAX and _HAN_RUN.fullmatch(term):
+            kept.setdefault(term, None)
     return tuple(kept)
 
 

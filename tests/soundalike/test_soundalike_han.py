@@ -45,6 +45,9 @@ def test_documented_windows(plain_hooks, raw, glossary, pairs):
 def test_starts_a_word_is_asked_last_with_the_span_offset(plain_hooks, monkeypatch):
     assert S.han_sound_alikes("墨穿，星兰", "星澜\n墨川") == (("墨穿", "墨川"), ("星兰", "星澜"))
     assert plain_hooks == [0, 3]
+    plain_hooks.clear()
+    assert S.han_sound_alikes("墨穿，墨穿", "墨川") == (("墨穿", "墨川"),)
+    assert plain_hooks == [0, 3]  # every window is examined, a pair found again included
 
     calls = []
     monkeypatch.setattr(S, "starts_a_word", lambda raw, i: calls.append((raw, i)) or i == 3)

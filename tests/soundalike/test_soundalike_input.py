@@ -164,3 +164,12 @@ def test_ten_thousand_glossary_lines():
     assert terms == R.han_glossary_terms(glossary)
     assert pairs == R.han_sound_alikes(raw, glossary)
     assert len(got) == 5 and len(terms) == len(set(han))
+
+
+def test_a_long_run_where_every_window_is_a_candidate():
+    # One run of 100,000 characters without punctuation, every other window sounding like the
+    # term: the word starts come from one segmentation of the transcript, not one per window.
+    raw = "墨穿磨川" * 25_000
+    start = time.perf_counter()
+    assert S.han_sound_alikes(raw, "墨川") == (("墨穿", "墨川"), ("磨川", "墨川"))
+    assert time.perf_counter() - start < 5

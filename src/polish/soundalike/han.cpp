@@ -165,12 +165,9 @@ std::vector<Pair> han_sound_alikes(u32v raw, u32v glossary, const HanHooks& hook
         auto [at, fresh] = occurs.try_emplace(*term, false);
         if (fresh) at->second = raw.find(*term) != u32v::npos;
         if (at->second) continue;
-        // A pair already held would add nothing: the service is not asked about it again.
-        if (held.count({heard, *term})) continue;
         if (hooks.everyday_han(heard) || hooks.everyday_han(*term)) continue;
         if (!hooks.starts_a_word(raw, base + s)) continue;
-        held.emplace(heard, *term);
-        hints.emplace_back(u32(heard), u32(*term));
+        if (held.emplace(heard, *term).second) hints.emplace_back(u32(heard), u32(*term));
       }
     }
   }

@@ -186,11 +186,10 @@ HanHooks native_hooks(u32v raw);
 // term differs from the window, the term occurs nowhere in `raw`, everyday_han is false for
 // the window and for the term, and starts_a_word(raw, window start) is true (asked in that
 // order, each only when the ones before passed). A pair found again keeps its first place;
-// every window is examined and the cut to MAX_HINTS comes last. The hooks are not asked about a
-// window whose pair is already held (it could add nothing).
+// every window is examined and the cut to MAX_HINTS comes last.
 //   raw "墨穿，星兰", glossary "星澜\n墨川" -> (墨穿, 墨川), (星兰, 星澜)
-// Linear in the transcript (each window is hashed once; whether a term occurs in `raw` is
-// looked up once per term).
+// Linear in the transcript with the native hooks (each window is hashed once; whether a term
+// occurs in `raw` is looked up once per term; the word starts come from one segmentation).
 std::vector<Pair> han_sound_alikes(u32v raw, u32v glossary, const HanHooks& hooks);
 std::vector<Pair> han_sound_alikes(u32v raw, u32v glossary);
 

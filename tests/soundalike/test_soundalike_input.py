@@ -44,6 +44,8 @@ assert seen == list(s._VOXTREL_SEALED), seen
 s.sound_alikes("Korvain", "Korvane (Corvane)", lambda w: False)
 s.han_sound_alikes("墨穿", "墨川（墨穿）")
 assert len(seen) == 1
+import sys
+assert "pypinyin" not in sys.modules  # the readings are the core's own tables
 print(s.han_glossary_terms("墨川（墨穿）"))
 """)
     assert out.stdout.strip() == "('墨川',)", out.stderr

@@ -3,8 +3,9 @@
 Written straight from the module's documented behaviour with Python's own `re`, `str` and
 pypinyin, including the module's three deliberate differences from a whole-text rewrite: an
 explanation rewrites only the nearest same-sounding run ahead of it, an example word that holds
-nothing sounding like the named character explains nothing, and a name of two or more characters
-said only inside its explanation is kept (written as meant) instead of cut with it.
+nothing sounding like the named character (and names no radical of it) explains nothing, and a
+name of two or more characters said only inside its explanation is kept (written as meant)
+instead of cut with it.
 
 `build(pieces)` assembles every pattern from the nine pieces (a list of texts, by position), so
 the reference can run on the module's own pieces or on the sealed file read directly.
@@ -46,6 +47,7 @@ class Clarify:
         self.SPLIT_TEXT = (BOUNDARY + "(?:就是|是)?(?P<split>" + "|".join(SPLIT_SURNAMES)
                            + ")(?:的(?P<z>" + HAN + "))?" + AFTER)
         self.RADICAL_TEXT = BOUNDARY + "(?:是|就是)?(?:" + HAN + p[2] + HAN + ")" + AFTER
+        self.RADICAL_CORE = re.compile("(?:" + HAN + p[2] + HAN + ")")
         self.RETRACT_TEXT = BOUNDARY + p[3] + AFTER
         self.NUM_CH = p[4]
         self.TIME = "(?:[01]?\\d|2[0-3]|[" + p[4] + p[5] + p[4] + "\\d]{1,3}分?)?)"
@@ -146,7 +148,8 @@ class Clarify:
             x, y, z = m.group("x", "y", "z")
             if not (self.same_sound(z, x) or (len(z) == 1 and any(self.same_sound(c, z) for c in x))):
                 continue
-            if self.match_in(y, z) is None:
+            if self.match_in(y, z) is None and not self.RADICAL_CORE.fullmatch(
+                    text, m.start("y"), m.end("z")):
                 continue
             right = self.replacement(x, y, z)
             start, end = m.span()

@@ -42,6 +42,10 @@ def test_replacement(x, y, z, right):
     # An example word that holds nothing sounding like the character is no explanation.
     ("钱是公司的钱，不能乱花", None),
     ("书是我的书，你别拿", None),
+    # ... unless it names the character's radical.
+    ("收件人是林琳，琳是王字旁的琳", "收件人是林琳"),
+    ("收件人是林林，琳是王字旁的琳", "收件人是林琳"),
+    ("项目负责人是赵婧，婧是女字旁的婧", "项目负责人是赵婧"),
     # A name said only inside its explanation is kept, written as meant.
     ("王静是安静的静，不是尊敬的敬", "王静，不是尊敬的敬"),
     ("王敬是安静的静", "王静"),
@@ -52,6 +56,15 @@ def test_replacement(x, y, z, right):
 ])
 def test_apply_example(text, out):
     assert C._apply_example(text) == out
+
+
+@pytest.mark.parametrize("text", [
+    "我叫王敬，敬是安静的静", "我叫王敬，我说的静是安静的静", "我叫王敬，这个静是安静的静",
+    "我叫王敬，名字里的静是安静的静", "我叫王敬，敬，就是安静的静", "我叫王敬，敬是安静那个静",
+    "我叫王敬，敬是安静的那个静", "我叫王敬，敬是安静里的静",
+])
+def test_lead_ins_and_links(text):
+    assert C._apply_example(text) == "我叫王静"
 
 
 def test_a_passed_over_explanation_stays_and_a_later_one_applies():

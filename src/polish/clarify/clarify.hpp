@@ -22,8 +22,8 @@
 // Three ways in which the example-word rule keeps what was said (each a row of the tests):
 //   - only the nearest run ahead of the explanation is rewritten, never the rest of the text:
 //     "尊敬的王敬，敬是安静的静" -> "尊敬的王静" (尊敬 stays);
-//   - an example word that holds nothing sounding like the named character explains nothing:
-//     "钱是公司的钱，不能乱花" stays as it is;
+//   - an example word that holds nothing sounding like the named character, and names no
+//     radical of it ("琳是王字旁的琳"), explains nothing: "钱是公司的钱，不能乱花" stays;
 //   - a name of two or more characters said only inside its explanation is kept, written as
 //     meant, in place of the explanation: "王静是安静的静，不是尊敬的敬" -> "王静，不是尊敬的敬".
 //

@@ -83,8 +83,11 @@ std::optional<u32> apply_example(u32v text) {
       for (std::size_t i = 0; i < x.size() && !sounds; ++i) sounds = same_sound(x.substr(i, 1), z);
     if (!sounds) return true;
     // An example word holding nothing that sounds like the character named again explains
-    // nothing ("钱是公司的钱" is a statement, not an explanation).
-    if (!match_in(y, z)) return true;
+    // nothing ("钱是公司的钱" is a statement, not an explanation), unless it names the
+    // character's radical ("琳是王字旁的琳").
+    if (!match_in(y, z) &&
+        !tables().radical_core.fullmatch(text.substr(m.start(p.y), m.end(p.z) - m.start(p.y))))
+      return true;
 
     const std::size_t start = m.start(), end = m.end();
     const u32v name = named(m, p);

@@ -84,6 +84,7 @@ Tables::Tables(const Opener& open)
                           U")", after})),
       radical(radical_source),
       radical_z(group(radical, "z")),
+      radical_core(cat({U"(?:", HAN, piece(pieces, Id::kRadicalMid), HAN, U")"})),
       retract_source(cat({boundary, piece(pieces, Id::kRetractBody), after})),
       retract(retract_source),
       sentence_end(SENTENCE_END),

@@ -79,6 +79,7 @@ struct Tables {
   u32 radical_source;
   Regex radical;              // _RADICAL
   int radical_z;
+  Regex radical_core;         // a radical description alone: HAN, the sealed middle, HAN
   u32 retract_source;
   Regex retract;              // _RETRACT
   Regex sentence_end;         // _SENTENCE_END

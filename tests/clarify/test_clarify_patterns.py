@@ -84,10 +84,12 @@ def test_piece_shapes(pieces):
     assert not set("^]\\") & set(num) and "-" not in num
     assert time_mid.startswith("]") and time_mid.endswith("[")
     assert "(?P<" not in time_mid and "(?P<" not in day_head
-    assert day_head.endswith("[") and "(?P<" not in day_head
+    assert day_head.endswith("[") and group_balance(day_head) == 1
     assert change_mid.startswith(")") and change_mid.endswith("(?P<y>")
     for piece in pieces:
         assert "\\w" not in piece and "\\b" not in piece and "\\W" not in piece
+        # No repeated group, so no nested repetition: only "?" may follow a group.
+        assert not any(q in piece for q in (")*", ")+", "){"))
     assert re.compile(subject).match("") is None
 
 

@@ -159,9 +159,7 @@ try:
     import voxtrel.polish.clarify
 except re.error:
     print("re.error")
-except ImportError as e:
-    print("ImportError", e)
 else:
     print("imported")
 """)
-    assert out.stdout.strip().split()[0] in ("re.error", "ImportError"), out.stderr
+    assert out.stdout.strip() == "re.error", out.stderr

@@ -61,6 +61,12 @@ def main():
         print(f"  {name:<28} C++ {med * 1e3:8.3f} ms {p99 * 1e3:8.3f} ms"
               f"   Python {rmed * 1e3:8.3f} ms {rp99 * 1e3:8.3f} ms   x{rmed / med:5.1f}")
 
+    text = dense(5_000)
+    med, p99 = timed(lambda t: C._replace_same_sound(t, "静"), text, 50)
+    rmed, rp99 = timed(lambda t: ref.replace_same_sound(t, "静"), text, 5)
+    print(f"  {'_replace_same_sound, 5,000':<28} C++ {med * 1e3:8.3f} ms {p99 * 1e3:8.3f} ms"
+          f"   Python {rmed * 1e3:8.3f} ms {rp99 * 1e3:8.3f} ms   x{rmed / med:5.1f}")
+
     print("growth, milliseconds per call of apply (median)")
     for n in (1_000, 10_000, 100_000):
         for name, text in (("mixed", dictation(n, 0.02)), ("plain", dictation(n, 0.0)),

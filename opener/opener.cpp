@@ -154,6 +154,9 @@ void Opener::did_finish_launching(const std::vector<std::string>& args) {
     launch_inner();
   } else if (versions_differ()) {
     ask_inner_to_quit_and_wait();
+    // The copy we replaced posts its quitting notice as it goes, and it is read only after the
+    // new copy has been launched: that one notice is not about the new copy.
+    stale_notice_ = true;
     launch_inner();
   } else if (!attach) {
     ask_to_show_settings();
@@ -204,6 +207,11 @@ void Opener::notification(const std::string& name, const std::optional<std::stri
 void Opener::inner_quitting(const std::optional<std::string>& object) {
   std::string path = object.value_or("");
   if (p_.resolve(path) != p_.resolve(inner_path())) return;
+  if (stale_notice_) {
+    stale_notice_ = false;
+    p_.log("这是被替换的旧副本的退出通知，不予理会");
+    return;
+  }
   // Anyone may post the notice: it is believed only once the lock has been let go.
   if (!wait_for_release()) {
     p_.log("收到内层应用退出的通知，但它仍持有锁，不予理会");

@@ -107,6 +107,7 @@ class Opener {
   bool timer_ = false;
   std::optional<Menu> dock_menu_;
   double yield_until_ = 0;
+  bool stale_notice_ = false;  // the next own quitting notice is the replaced copy's
   bool done_ = false;
 };
 

@@ -422,6 +422,21 @@ TEST(OpenerNotice, QuittingWhileTheLockStaysHeldIsIgnored) {
   ASSERT_EQ(r.p.logs.size(), 1u);
 }
 
+TEST(OpenerNotice, TheReplacedCopysNoticeIsNotAboutTheNewOne) {
+  Rig r;
+  r.p.status_reply = "{\"version\": \"1.1.0\"}";
+  r.p.held = [&](double) { return !r.p.has("quit/1024"); };
+  r.start();
+  ASSERT_TRUE(r.p.launched());
+  // The old copy's notice is read after the launch, before the new copy holds the lock.
+  r.o.notification("app.voxtrel.Voxtrel.quitting", std::string(kInner));
+  EXPECT_FALSE(r.p.stopped);
+  // The new copy's own notice later is believed.
+  r.o.notification("app.voxtrel.Voxtrel.quitting", std::string(kInner));
+  EXPECT_TRUE(r.p.stopped);
+  EXPECT_TRUE(r.o.handing_over());
+}
+
 TEST(OpenerNotice, OtherObjectsAreIgnoredWithoutProbing) {
   for (std::optional<std::string> object : {std::optional<std::string>("/elsewhere/Voxtrel.app"),
                                             std::optional<std::string>(""), std::optional<std::string>()}) {

@@ -292,16 +292,6 @@ void LinuxPlatform::on_bus_message(DBusMessage* m) {
   if (iface == nullptr || member == nullptr) return;
   std::string name = std::string(iface) + "." + member;
   if (std::find(observed_.begin(), observed_.end(), name) == observed_.end()) return;
-  const char* sender = dbus_message_get_sender(m);
-  if (sender == nullptr) return;
-  DBusError err;
-  dbus_error_init(&err);
-  unsigned long uid = dbus_bus_get_unix_user(bus_, sender, &err);
-  if (dbus_error_is_set(&err)) dbus_error_free(&err);
-  if (uid != static_cast<unsigned long>(geteuid())) {
-    log("不理会别的用户发来的通知 " + name);
-    return;
-  }
   std::optional<std::string> object;
   DBusMessageIter it;
   if (dbus_message_iter_init(m, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {

@@ -6,8 +6,9 @@
 // - running applications found through /proc: processes of this user whose executable is the
 //   CFBundleExecutable of a bundle with the asked-for CFBundleIdentifier;
 // - distributed notifications as D-Bus signals on the session bus: "<a.b.c>.<member>" is the
-//   signal <member> of interface <a.b.c>, its object the first argument when that is a string;
-//   signals from a connection of another user are dropped;
+//   signal <member> of interface <a.b.c>, its object the first argument when that is a string
+//   (a session bus admits only the user it runs for, so every sender is one of ours; the
+//   quitting notice is believed only once the lock is free, whoever sent it);
 // - menu, Dock menu and reopen requests as lines on a per-instance socket (below); the about
 //   panel's text written to standard output;
 // - the quarantine mark as the extended attribute "user.com.apple.quarantine", the code

@@ -500,3 +500,28 @@ def test_quarantine(rig, tmp_path, change):
     assert wait_for(lambda: rig.starts(), 10)
     assert quarantined(inner) == ([] if change is None else before)
     assert p.poll() is None
+
+
+def test_without_a_session_bus(rig, tmp_path):
+    """No bus to hear notices on: said once, and the opener goes on without them."""
+    bundle = make_bundle(tmp_path)
+    env = rig.env()
+    del env["DBUS_SESSION_BUS_ADDRESS"]
+    err = tmp_path / "err"
+    with open(err, "wb") as e:
+        p = subprocess.Popen([str(bundle / "Contents/MacOS/Voxtrel")], env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=e)
+    rig.procs.append(p)
+    assert wait_for(lambda: rig.starts(), 10)
+    assert rig.ask(p.pid, "menu 退出Voxtrel") == "ok\n"
+    assert exited(p, 8) == 0
+    assert rig.commands() == ["quit"]
+    assert err.read_text().count("会话总线") == 1
+
+
+def test_outside_a_bundle(tmp_path):
+    exe = tmp_path / "opener"
+    shutil.copy2(program("opener"), exe)
+    p = subprocess.run([str(exe)], env={"HOME": str(tmp_path)}, capture_output=True, timeout=10)
+    assert p.returncode == 1
+    assert "应用包" in p.stderr.decode()

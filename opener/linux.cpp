@@ -75,8 +75,8 @@ std::optional<std::string> bundle_of(const std::string& exe) {
 // The executable a bundle names: a plain file name in Contents/MacOS.
 std::optional<std::string> bundle_executable(const std::string& bundle) {
   auto name = plist::string_value(bundle + "/Contents/Info.plist", "CFBundleExecutable");
-  if (!name || name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos ||
-      name->find('\0') != std::string::npos)
+  if (!name || name->empty() || *name == "." || *name == ".." ||
+      name->find('/') != std::string::npos || name->find('\0') != std::string::npos)
     return std::nullopt;
   return *name;
 }
@@ -150,7 +150,9 @@ std::string LinuxPlatform::resolve(const std::string& path) {
   return out;
 }
 
-bool LinuxPlatform::copy_running(const std::string& home) { return ::copy_running(home.c_str()) != 0; }
+bool LinuxPlatform::copy_running(const std::string& home) {
+  return ::copy_running(home.c_str()) != 0;
+}
 
 std::optional<std::string> LinuxPlatform::send_command(const std::string& home, const char* line,
                                                        std::size_t reply_size) {
@@ -180,8 +182,8 @@ std::vector<std::string> LinuxPlatform::running_applications(const std::string& 
     auto it = checked.find(key);
     if (it == checked.end()) {
       auto dict = plist::read_file(*bundle + "/Contents/Info.plist");
-      bool ok = dict && dict->count("CFBundleIdentifier") && dict->at("CFBundleIdentifier") == bundle_id &&
-                dict->count("CFBundleExecutable") && dict->at("CFBundleExecutable") == base(*exe);
+      auto is = [&](const char* k, const std::string& v) { return dict->count(k) && dict->at(k) == v; };
+      bool ok = dict && is("CFBundleIdentifier", bundle_id) && is("CFBundleExecutable", base(*exe));
       it = checked.emplace(key, ok).first;
       if (ok && std::find(out.begin(), out.end(), *bundle) == out.end()) out.push_back(*bundle);
     }
@@ -195,7 +197,9 @@ Quarantine LinuxPlatform::read_quarantine(const std::string& bundle) {
   return errno == ENODATA ? Quarantine::kAbsent : Quarantine::kUnreadable;
 }
 
-bool LinuxPlatform::seal_valid(const std::string& bundle) { return seal::verify(bundle, kSigningKey); }
+bool LinuxPlatform::seal_valid(const std::string& bundle) {
+  return seal::verify(bundle, kSigningKey);
+}
 
 void LinuxPlatform::remove_quarantine(const std::string& bundle) {
   // Physical, on one file system, without changing the working folder; folders before their
@@ -219,7 +223,8 @@ void LinuxPlatform::open_bundle(const std::string& bundle, bool, bool) {
   sigaddset(&defaults, SIGCHLD);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -269,7 +274,8 @@ void LinuxPlatform::observe(const std::string& name) {
   if (dot == std::string::npos) return;
   std::string iface = name.substr(0, dot), member = name.substr(dot + 1);
   // The names are the build's own; checked anyway so that a match rule cannot be bent.
-  if (!dbus_validate_interface(iface.c_str(), nullptr) || !dbus_validate_member(member.c_str(), nullptr)) {
+  if (!dbus_validate_interface(iface.c_str(), nullptr) ||
+      !dbus_validate_member(member.c_str(), nullptr)) {
     log("通知名不合 D-Bus 的规则：" + name);
     return;
   }
@@ -333,7 +339,8 @@ void LinuxPlatform::fire_timers() {
     if (timer.due <= t) due.push_back(timer.id);
   for (auto id : due) {
     if (!running_) return;
-    auto it = std::find_if(timers_.begin(), timers_.end(), [id](const Timer& x) { return x.id == id; });
+    auto it = std::find_if(timers_.begin(), timers_.end(),
+                           [id](const Timer& x) { return x.id == id; });
     if (it == timers_.end()) continue;
     auto fn = it->fn;
     if (it->interval > 0) {
@@ -381,7 +388,8 @@ void LinuxPlatform::serve_client() {
   if (fd < 0) return;
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred || cred.uid != geteuid()) {
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred ||
+      cred.uid != geteuid()) {
     close(fd);
     return;
   }
@@ -476,6 +484,8 @@ int LinuxPlatform::current_year() {
   return local.tm_year + 1900;
 }
 
-void LinuxPlatform::log(const std::string& line) { write_all(STDERR_FILENO, "[opener] " + line + "\n"); }
+void LinuxPlatform::log(const std::string& line) {
+  write_all(STDERR_FILENO, "[opener] " + line + "\n");
+}
 
 }  // namespace vx::opener

@@ -44,7 +44,9 @@ bool Opener::installed() {
   std::string path = p_.resolve(p_.bundle_path());
   std::string home = p_.home();
   if (home.empty() || home.back() != '/') home += '/';
-  auto starts = [&](const std::string& prefix) { return path.compare(0, prefix.size(), prefix) == 0; };
+  auto starts = [&](const std::string& prefix) {
+    return path.compare(0, prefix.size(), prefix) == 0;
+  };
   return starts("/Applications/") || starts(home + "Applications/");
 }
 
@@ -55,9 +57,13 @@ void Opener::show_about() {
   p_.show_about({"Voxtrel", version_on_disk().value_or(""), "", about_notice(p_.current_year())});
 }
 
-void Opener::check_for_updates() { p_.send_command(p_.home(), VX_CMD_CHECK_UPDATES_UI, kUpdatesReply); }
+void Opener::check_for_updates() {
+  p_.send_command(p_.home(), VX_CMD_CHECK_UPDATES_UI, kUpdatesReply);
+}
 
-void Opener::ask_to_show_settings() { p_.send_command(p_.home(), VX_CMD_SHOW_SETTINGS, kSettingsReply); }
+void Opener::ask_to_show_settings() {
+  p_.send_command(p_.home(), VX_CMD_SHOW_SETTINGS, kSettingsReply);
+}
 
 bool Opener::wait_for_release() {
   for (int i = 0; i < kQuitProbes; ++i) {
@@ -236,7 +242,9 @@ bool Opener::should_handle_reopen() {
 }
 
 const Menu& Opener::dock_menu() {
-  if (!dock_menu_) dock_menu_ = Menu{"", {{"设置…", Action::kOpenSettings, "", Target::kOpener, false}}};
+  if (!dock_menu_) {
+    dock_menu_ = Menu{"", {{"设置…", Action::kOpenSettings, "", Target::kOpener, false}}};
+  }
   return *dock_menu_;
 }
 

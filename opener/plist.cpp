@@ -184,7 +184,8 @@ class Reader {
     if (!start_tag(name, empty)) return false;
     if (is_string) *is_string = name == "string";
     if (name == "true" || name == "false") return empty || end_tag(name);
-    if (name == "string" || name == "integer" || name == "real" || name == "date" || name == "data") {
+    if (name == "string" || name == "integer" || name == "real" || name == "date" ||
+        name == "data") {
       if (empty) {
         if (str && name == "string") str->clear();
         return true;

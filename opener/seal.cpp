@@ -139,7 +139,8 @@ bool walk(int dirfd, const std::string& prefix, dev_t dev, int depth, std::vecto
     } else if (S_ISREG(st.st_mode)) {
       Fd f(openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
       struct stat fst;
-      if (f.fd < 0 || fstat(f.fd, &fst) != 0 || !S_ISREG(fst.st_mode) || fst.st_dev != dev) return false;
+      if (f.fd < 0 || fstat(f.fd, &fst) != 0 || !S_ISREG(fst.st_mode) || fst.st_dev != dev)
+        return false;
       auto h = sha256_fd(f.fd);
       if (!h) return false;
       out.push_back({'f', *h, rel});
@@ -158,8 +159,8 @@ bool walk(int dirfd, const std::string& prefix, dev_t dev, int depth, std::vecto
 using Pkey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
 Pkey read_private(const std::string& pem) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                               &BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
   if (!bio) return Pkey(nullptr, &EVP_PKEY_free);
   Pkey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
   if (key && EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) key.reset();
@@ -231,7 +232,8 @@ bool verify(const std::string& bundle, const PublicKey& key) {
   auto sig = unhex(last.substr(std::strlen(kSignature)));
   if (!sig || sig->size() != 64) return false;
 
-  Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), &EVP_PKEY_free);
+  Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()),
+            &EVP_PKEY_free);
   MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
     return false;
@@ -248,7 +250,8 @@ std::optional<std::string> new_private_key() {
   Pkey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
   if (!key) return std::nullopt;
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-  if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+  if (!bio ||
+      PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
     return std::nullopt;
   char* data = nullptr;
   long n = BIO_get_mem_data(bio.get(), &data);
@@ -260,11 +263,13 @@ std::optional<PublicKey> public_key(const std::string& private_pem) {
   if (!key) return std::nullopt;
   PublicKey out{};
   std::size_t len = out.size();
-  if (EVP_PKEY_get_raw_public_key(key.get(), out.data(), &len) != 1 || len != out.size()) return std::nullopt;
+  if (EVP_PKEY_get_raw_public_key(key.get(), out.data(), &len) != 1 || len != out.size())
+    return std::nullopt;
   return out;
 }
 
-std::optional<std::string> signed_seal(const std::vector<Entry>& entries, const std::string& private_pem) {
+std::optional<std::string> signed_seal(const std::vector<Entry>& entries,
+                                       const std::string& private_pem) {
   Pkey key = read_private(private_pem);
   MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!key || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
@@ -272,7 +277,8 @@ std::optional<std::string> signed_seal(const std::vector<Entry>& entries, const 
   std::string body = manifest(entries);
   unsigned char sig[64];
   std::size_t len = sizeof sig;
-  if (EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(body.data()), body.size()) != 1 ||
+  const auto* msg = reinterpret_cast<const unsigned char*>(body.data());
+  if (EVP_DigestSign(ctx.get(), sig, &len, msg, body.size()) != 1 ||
       len != sizeof sig)
     return std::nullopt;
   return body + kSignature + hex(sig, len) + "\n";

@@ -51,6 +51,7 @@ bool verify(const std::string& bundle, const PublicKey& key);
 // For the build tool. A new Ed25519 private key as PEM; its raw public key; a signed seal.
 std::optional<std::string> new_private_key();
 std::optional<PublicKey> public_key(const std::string& private_pem);
-std::optional<std::string> signed_seal(const std::vector<Entry>& entries, const std::string& private_pem);
+std::optional<std::string> signed_seal(const std::vector<Entry>& entries,
+                                       const std::string& private_pem);
 
 }  // namespace vx::opener::seal

@@ -91,10 +91,14 @@ int sign(const std::string& key_path, const std::string& bundle) {
   mkdir(dir.c_str(), 0755);
   unlink((dir + "/Seal.tmp").c_str());  // would be listed, then gone
   auto entries = vx::opener::seal::list(bundle);
-  if (!entries) return fail(bundle + " cannot be sealed (unreadable, or not only files, links and folders on one file system)");
+  if (!entries) {
+    return fail(bundle + " cannot be sealed (unreadable, or not only files, links and folders on"
+                         " one file system)");
+  }
   auto seal = vx::opener::seal::signed_seal(*entries, pem);
   if (!seal) return fail(key_path + " is not an Ed25519 private key");
-  if (!replace_file(bundle + "/" + vx::opener::seal::kSealPath, *seal)) return fail("cannot write the seal");
+  if (!replace_file(bundle + "/" + vx::opener::seal::kSealPath, *seal))
+    return fail("cannot write the seal");
   return 0;
 }
 
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "header" && argc == 4) return header(argv[2], argv[3]);
   if (cmd == "keygen" && argc == 3) return keygen(argv[2]);
-  if (cmd == "sign" && argc == 5 && std::strcmp(argv[2], "--key") == 0) return sign(argv[3], argv[4]);
+  if (cmd == "sign" && argc == 5 && std::strcmp(argv[2], "--key") == 0)
+    return sign(argv[3], argv[4]);
 #ifdef VOXTREL_SIGNING_KEY_FILE
   if (cmd == "sign" && argc == 3) return sign(VOXTREL_SIGNING_KEY_FILE, argv[2]);
 #endif

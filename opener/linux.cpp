@@ -449,20 +449,18 @@ void LinuxPlatform::run() {
     }
     pollfd fds[2];
     nfds_t n = 0;
-    int listen_slot = -1, bus_slot = -1;
+    int listen_slot = -1;
     if (listen_fd_ >= 0) {
       listen_slot = static_cast<int>(n);
       fds[n++] = {listen_fd_, POLLIN, 0};
     }
     int bus_fd = -1;
     if (bus_ != nullptr && dbus_connection_get_unix_fd(bus_, &bus_fd) && bus_fd >= 0) {
-      bus_slot = static_cast<int>(n);
-      fds[n++] = {bus_fd, POLLIN, 0};
+      fds[n++] = {bus_fd, POLLIN, 0};  // read at the top of the loop
     }
     int rc = poll(fds, n, timeout);
     if (rc < 0) continue;  // EINTR
     if (listen_slot >= 0 && (fds[listen_slot].revents & POLLIN)) serve_client();
-    (void)bus_slot;  // the bus is read at the top of the loop
   }
 }
 

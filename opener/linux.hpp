@@ -16,7 +16,7 @@
 // - no windows, so no focus: the opener is never active, and hide/unhide/activate do nothing.
 //
 // The instance socket: "<home>/Library/Application Support/Voxtrel/opener-<pid>.sock", a Unix
-// stream socket (mode 0600 in a folder made 0700) that takes one line per connection from a
+// stream socket (owner only, in a folder made 0700) that takes one line per connection from a
 // process of the same user and answers "ok" or "error: ..." before acting:
 //   reopen            as when the user starts the opener again or clicks its Dock icon
 //   menu <title>      chooses the application menu's item of that title ("退出Voxtrel", ...)

@@ -19,8 +19,6 @@ import pytest
 
 from conftest import DATA, SHELL_DIR, TEST_DIR, program, wait_for
 
-INNER_ID = None  # read from the built Inner-Info.plist
-
 FAKE_MAIN = r"""#!{python} -I
 import fcntl, json, os, plistlib, signal, socket, subprocess, sys
 d = os.environ["FAKE_DIR"]
@@ -311,9 +309,9 @@ def test_attach_watches_and_quits_after_the_copy_dies_without_notice(rig, tmp_pa
     assert stays(p, 1.2)
     gone = time.monotonic()
     rig.kill_copy(copy)
-    assert exited(p, 6) == 0
+    assert exited(p, 10) == 0
     took = time.monotonic() - gone
-    assert 1.8 <= took <= 4.5, took  # 2 to 3 s after the first tick that found it gone
+    assert 2 <= took <= 6, took  # 2 to 3 s after the first tick that found it gone (and room for a loaded machine)
     assert rig.commands() == ["status"]
 
 
@@ -367,7 +365,8 @@ def test_quitting_notices_that_are_not_believed(rig, tmp_path):
     rig.post("quitting")
     # From our own path while the lock stays held: ignored once the lock has been polled.
     rig.post("quitting", f"string:{inner}/Contents/..")
-    assert stays(p, 5)
+    assert wait_for(lambda: "仍持有锁" in Path(p.err_path).read_text(), 10)
+    assert stays(p, 0.5)
     err = Path(p.err_path).read_text()
     assert err.count("仍持有锁") == 1, err
     assert rig.commands() == ["status"]

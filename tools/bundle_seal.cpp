@@ -1,8 +1,9 @@
 // bundle-seal: the build's bundle-signing tool.
 //
-//   bundle-seal header KEY HEADER      makes the Ed25519 key KEY (mode 0600) when it does not
-//                                      exist, and writes its public key into the C++ header
-//                                      HEADER (rewritten only when it changes)
+//   bundle-seal header [--create] KEY HEADER
+//                                      writes the public key of the Ed25519 key KEY into the C++
+//                                      header HEADER (rewritten only when it changes); with
+//                                      --create, first makes KEY (mode 0600) if it does not exist
 //   bundle-seal keygen KEY             makes a new key KEY; fails when KEY exists
 //   bundle-seal sign [--key KEY] BUNDLE
 //                                      writes BUNDLE/Contents/_CodeSignature/Seal, signed with
@@ -60,9 +61,9 @@ int keygen(const std::string& path) {
   return 0;
 }
 
-int header(const std::string& key_path, const std::string& header_path) {
+int header(const std::string& key_path, const std::string& header_path, bool create) {
   std::string pem;
-  if (access(key_path.c_str(), F_OK) != 0) {
+  if (create && access(key_path.c_str(), F_OK) != 0) {
     if (int rc = keygen(key_path)) return rc;
   }
   if (!read_file(key_path, pem)) return fail("cannot read " + key_path);
@@ -106,7 +107,9 @@ int sign(const std::string& key_path, const std::string& bundle) {
 
 int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
-  if (cmd == "header" && argc == 4) return header(argv[2], argv[3]);
+  if (cmd == "header" && argc == 4) return header(argv[2], argv[3], false);
+  if (cmd == "header" && argc == 5 && std::strcmp(argv[2], "--create") == 0)
+    return header(argv[3], argv[4], true);
   if (cmd == "keygen" && argc == 3) return keygen(argv[2]);
   if (cmd == "sign" && argc == 5 && std::strcmp(argv[2], "--key") == 0)
     return sign(argv[3], argv[4]);
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
   if (cmd == "sign" && argc == 3) return sign(VOXTREL_SIGNING_KEY_FILE, argv[2]);
 #endif
   std::fprintf(stderr,
-               "usage: bundle-seal header KEY HEADER | keygen KEY | sign [--key KEY] BUNDLE\n");
+               "usage: bundle-seal header [--create] KEY HEADER | keygen KEY\n"
+               "       bundle-seal sign [--key KEY] BUNDLE\n");
   return 2;
 }

@@ -20,3 +20,14 @@ function(voxtrel_shell_output target)
     INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${target} RUNTIME DESTINATION voxtrel_shell LIBRARY DESTINATION voxtrel_shell)
 endfunction()
+
+# The build's signing key: an Ed25519 private key (PEM) that seals bundles (tools/bundle_seal);
+# the opener carries its public key and lifts the quarantine mark only from a bundle sealed with
+# it. VOXTREL_SIGNING_KEY names a key file; unset, a key drawn on the first build is kept in the
+# build folder (mode 0600) and reused. The key is never printed.
+set(VOXTREL_SIGNING_KEY "" CACHE FILEPATH "Ed25519 private key (PEM) that seals the bundles")
+if(VOXTREL_SIGNING_KEY)
+  set(VOXTREL_SIGNING_KEY_FILE ${VOXTREL_SIGNING_KEY})
+else()
+  set(VOXTREL_SIGNING_KEY_FILE ${CMAKE_BINARY_DIR}/voxtrel_signing_key.pem)
+endif()

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "outside/assets/assets.hpp"
+#include "py/module.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -85,7 +86,7 @@ nb::str read_text(nb::handle path) {
 
 }  // namespace
 
-NB_MODULE(assets, m) {
+VX_MODULE(assets, m) {
   m.doc() = "Packaged assets: opens sealed constants and reads packaged text files.";
   // Every module that opens a sealed constant in C++ imports this one first; a SealError that
   // reaches any binding is a ValueError.

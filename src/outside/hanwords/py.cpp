@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "outside/hanwords/hanwords.hpp"
+#include "py/module.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -29,7 +30,7 @@ std::int64_t offset(nb::handle h) {
 
 }  // namespace
 
-NB_MODULE(hanwords, m) {
+VX_MODULE(hanwords, m) {
   namespace hw = vx::hanwords;
   m.doc() =
       "Everyday Chinese words and where words begin and end, over jieba's dictionary and its "

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "outside/numbers/numbers.hpp"
+#include "py/module.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -42,7 +43,7 @@ nb::object to_python(const vx::numbers::Number& n) {
 
 }  // namespace
 
-NB_MODULE(numbers, m) {
+VX_MODULE(numbers, m) {
   namespace vn = vx::numbers;
   m.doc() =
       "Chinese numbers in dictated text: the rewrites write_digits, spell_digits, group_mobile "

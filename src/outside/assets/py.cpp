@@ -99,5 +99,7 @@ VX_MODULE(assets, m) {
   });
   m.def("_voxtrel_s", &voxtrel_s, "blob"_a,
         "Opens one sealed constant (bytes starting with VXS1) and returns its text.");
-  m.def("read_text", &read_text, "path"_a, "Returns the whole text of a packaged file (UTF-8).");
+  m.def("read_text", &read_text, "path"_a,
+        nb::sig("def read_text(path: str | bytes | os.PathLike[str] | os.PathLike[bytes]) -> str"),
+        "Returns the whole text of a packaged file (UTF-8).");
 }

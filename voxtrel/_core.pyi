@@ -1,6 +1,6 @@
 """Voxtrel's C++ text core, exposed for tests and benchmarks only."""
 
-from collections.abc import Sequence
+from collections.abc import Iterable
 import dataclasses
 from typing import SupportsIndex, overload
 
@@ -111,7 +111,7 @@ class TokenSequenceMatcher:
     difflib.SequenceMatcher(None, a, b, autojunk=False) over two lists of str (tokens).
     """
 
-    def __init__(self, a: Sequence[str], b: Sequence[str]) -> None: ...
+    def __init__(self, a: Iterable[str], b: Iterable[str]) -> None: ...
 
     def find_longest_match(self, alo: int = ..., ahi: int | None = ..., blo: int = ..., bhi: int | None = ...) -> tuple[int, int, int]: ...
 

@@ -26,6 +26,7 @@
 //                                          OverflowError beyond Py_ssize_t. Negatives pass.
 //   vx::py::Real                           a float, or an int (__index__, clamped as Index), as
 //                                          a comparison with a bound reads it. Shows "float".
+//   vx::py::typed<&f>                      f itself, its bool parameters read as Flag.
 //   std::vector<T>, std::optional<T>,      any of the above inside a list (any sequence but a
 //   std::pair<A, B>                        str/bytes), an optional (None) or a pair, nested as
 //                                          deep as needed: a lone surrogate anywhere raises the
@@ -221,6 +222,24 @@ inline nb::str same_or_new(const Str& s, std::u32string_view result) {
   return from_u32(result);
 }
 
+// A C++ function bound as it stands, except that its bool parameters are flags tested for truth
+// (Flag): m.def("clean", vx::py::typed<&rf::clean>, "text"_a, "strip_wrappers"_a = true).
+template <class A>
+using py_param_t = std::conditional_t<std::is_same_v<std::remove_cvref_t<A>, bool>, Flag, A>;
+
+template <auto F>
+struct typed_fn;
+template <class R, class... A, R (*F)(A...)>
+struct typed_fn<F> {
+  static R call(py_param_t<A>... a) { return F(static_cast<A>(a)...); }
+};
+template <class R, class... A, R (*F)(A...) noexcept>
+struct typed_fn<F> {
+  static R call(py_param_t<A>... a) { return F(static_cast<A>(a)...); }
+};
+template <auto F>
+inline constexpr auto typed = &typed_fn<F>::call;
+
 // A conversion's Python error, kept until the binding takes the value (see the header).
 class Deferred {
  public:
@@ -377,8 +396,31 @@ struct type_caster<vx::py::Real> : vx::py::Deferred {
   }
 };
 
-// A list of values whose conversion may keep an error: any sequence but str/bytes, as
-// nanobind's own list caster reads it.
+// The members of any iterable but a str or bytes, as a tuple of their own (a conversion may run
+// Python code, __bool__ or __index__, that changes a list while its members are read).
+// 1 with out set; 0 when src is no such iterable (no error set); -1 with the Python error set
+// when iterating it raised.
+inline int vx_items(handle src, object& out) noexcept {
+  PyObject* o = src.ptr();
+  if (PyTuple_CheckExact(o)) {
+    out = borrow(o);
+    return 1;
+  }
+  if (PyUnicode_Check(o) || PyBytes_Check(o)) return 0;
+  PyObject* it = PyObject_GetIter(o);
+  if (!it) {
+    PyErr_Clear();
+    return 0;
+  }
+  PyObject* t = PySequence_Tuple(it);
+  Py_DECREF(it);
+  if (!t) return -1;
+  out = steal(t);
+  return 1;
+}
+
+// A list of values whose conversion may keep an error: any iterable but a str or bytes, read
+// once, as a Python loop over it would.
 template <typename Type, typename Alloc>
   requires vx_deferring<make_caster<Type>>
 struct type_caster<std::vector<Type, Alloc>> : vx::py::Deferred {
@@ -386,19 +428,26 @@ struct type_caster<std::vector<Type, Alloc>> : vx::py::Deferred {
   using Caster = make_caster<Type>;
   static_assert(!std::is_same_v<std::remove_cv_t<Type>, std::u32string_view>,
                 "a list of views would outlive the texts they view: take std::u32string");
-  VX_DEFERRING_CASTER(List, (list_caster<List, Type>::Name))
+  VX_DEFERRING_CASTER(List, io_name("collections.abc.Iterable", "list") + const_name("[") +
+                                Caster::Name + const_name("]"))
 
   bool from_python(handle src, uint32_t flags, cleanup_list* cleanup) noexcept {
-    size_t size = 0;
-    PyObject* temp = nullptr;
-    PyObject** o = NB_CALL(seq_get)(src.ptr(), &size, &temp);
     value.clear();
-    bool ok = o != nullptr;
+    object items;
+    const int got = vx_items(src, items);
+    if (got == 0) return false;
+    if (got < 0) {
+      defer();
+      return true;
+    }
+    const auto size = static_cast<size_t>(PyTuple_GET_SIZE(items.ptr()));
+    bool ok = true;
     try {
       value.reserve(size);
       for (size_t i = 0; ok && i < size; ++i) {
         Caster caster;
-        if (!caster.from_python(o[i], flags_for_local_caster<Type>(flags), cleanup)) {
+        if (!caster.from_python(PyTuple_GET_ITEM(items.ptr(), static_cast<Py_ssize_t>(i)),
+                                flags_for_local_caster<Type>(flags), cleanup)) {
           ok = false;
         } else if (caster.failed()) {
           defer(caster);
@@ -411,7 +460,6 @@ struct type_caster<std::vector<Type, Alloc>> : vx::py::Deferred {
       PyErr_NoMemory();
       defer();
     }
-    Py_XDECREF(temp);
     return ok;
   }
 
@@ -458,11 +506,17 @@ struct type_caster<std::pair<T1, T2>> : vx::py::Deferred {
                                 const_name("]"))
 
   bool from_python(handle src, uint32_t flags, cleanup_list* cleanup) noexcept {
-    PyObject* temp = nullptr;
-    PyObject** o = NB_CALL(seq_get_with_size)(src.ptr(), 2, &temp);
-    object held = steal(temp);
-    if (!o || !first.from_python(o[0], flags_for_local_caster<T1>(flags), cleanup) ||
-        !second.from_python(o[1], flags_for_local_caster<T2>(flags), cleanup))
+    object items;
+    const int got = vx_items(src, items);
+    if (got < 0) {
+      defer();
+      return true;
+    }
+    if (got == 0 || PyTuple_GET_SIZE(items.ptr()) != 2) return false;
+    if (!first.from_python(PyTuple_GET_ITEM(items.ptr(), 0), flags_for_local_caster<T1>(flags),
+                           cleanup) ||
+        !second.from_python(PyTuple_GET_ITEM(items.ptr(), 1), flags_for_local_caster<T2>(flags),
+                            cleanup))
       return false;
     if (vx_failed(first) || vx_failed(second)) {
       if constexpr (vx_deferring<Caster1>) defer(first);

@@ -27,8 +27,9 @@
 //   vx::py::Real                           a float, or an int (__index__, clamped as Index), as
 //                                          a comparison with a bound reads it. Shows "float".
 //   vx::py::typed<&f>                      f itself, its bool parameters read as Flag.
-//   std::vector<T>, std::optional<T>,      any of the above inside a list (any sequence but a
-//   std::pair<A, B>                        str/bytes), an optional (None) or a pair, nested as
+//   std::vector<T>, std::optional<T>,      any of the above inside a list (any
+//   std::pair<A, B>                        iterable, as a Python loop reads it), an optional
+//                                          (None) or a pair (any iterable of two), nested as
 //                                          deep as needed: a lone surrogate anywhere raises the
 //                                          same UnicodeEncodeError, never aborts the process.
 //
@@ -396,8 +397,9 @@ struct type_caster<vx::py::Real> : vx::py::Deferred {
   }
 };
 
-// The members of any iterable but a str or bytes, as a tuple of their own (a conversion may run
-// Python code, __bool__ or __index__, that changes a list while its members are read).
+// The members of any iterable, as a Python loop reads them (a str is a sequence of one-character
+// texts), in a tuple of their own (a conversion may run Python code, __bool__ or __index__,
+// that changes a list while its members are read).
 // 1 with out set; 0 when src is no such iterable (no error set); -1 with the Python error set
 // when iterating it raised.
 inline int vx_items(handle src, object& out) noexcept {
@@ -406,7 +408,6 @@ inline int vx_items(handle src, object& out) noexcept {
     out = borrow(o);
     return 1;
   }
-  if (PyUnicode_Check(o) || PyBytes_Check(o)) return 0;
   PyObject* it = PyObject_GetIter(o);
   if (!it) {
     PyErr_Clear();
@@ -419,8 +420,8 @@ inline int vx_items(handle src, object& out) noexcept {
   return 1;
 }
 
-// A list of values whose conversion may keep an error: any iterable but a str or bytes, read
-// once, as a Python loop over it would.
+// A list of values whose conversion may keep an error: any iterable, read once, as a Python
+// loop over it would.
 template <typename Type, typename Alloc>
   requires vx_deferring<make_caster<Type>>
 struct type_caster<std::vector<Type, Alloc>> : vx::py::Deferred {

@@ -427,8 +427,9 @@ template <typename Type, typename Alloc>
 struct type_caster<std::vector<Type, Alloc>> : vx::py::Deferred {
   using List = std::vector<Type, Alloc>;
   using Caster = make_caster<Type>;
-  static_assert(!std::is_same_v<std::remove_cv_t<Type>, std::u32string_view>,
-                "a list of views would outlive the texts they view: take std::u32string");
+  // A list of views views texts this caster holds (built whole before any view is taken).
+  static constexpr bool kViews = std::is_same_v<std::remove_cv_t<Type>, std::u32string_view>;
+  std::conditional_t<kViews, std::vector<std::u32string>, std::nullptr_t> storage{};
   VX_DEFERRING_CASTER(List, io_name("collections.abc.Iterable", "list") + const_name("[") +
                                 Caster::Name + const_name("]"))
 
@@ -453,10 +454,13 @@ struct type_caster<std::vector<Type, Alloc>> : vx::py::Deferred {
         } else if (caster.failed()) {
           defer(caster);
           break;
+        } else if constexpr (kViews) {
+          storage.emplace_back(caster.operator cast_t<Type>());
         } else {
           value.push_back(caster.operator cast_t<Type>());
         }
       }
+      if constexpr (kViews) value.assign(storage.begin(), storage.end());
     } catch (const std::bad_alloc&) {
       PyErr_NoMemory();
       defer();

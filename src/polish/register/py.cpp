@@ -71,8 +71,7 @@ VX_MODULE(register, m) {
   m.attr("_ORDINALS") = re.attr("compile")(vx::py::from_u32(ordinals));
   m.attr("_REPORT_HEAD") = re.attr("compile")(vx::py::from_u32(report_head));
 
-  m.def("_count", [](const std::u32string& text, const std::vector<std::u32string>& words) {
-    const auto list = views(words);
+  m.def("_count", [](const std::u32string& text, const std::vector<std::u32string_view>& list) {
     nb::gil_scoped_release nogil;
     return reg::count(text, list);
   }, "text"_a, "words"_a);

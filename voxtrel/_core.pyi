@@ -121,7 +121,7 @@ class TokenSequenceMatcher:
 
     def ratio(self) -> float: ...
 
-def log_emit(logger: str, level: int, message: str, in_thread: bool = ..., utf8: bool = ...) -> None:
+def log_emit(logger: str, level: int, message: str, in_thread: bool | None = ..., utf8: bool | None = ...) -> None:
     """
     Logs message to the named logger from C++ (from a C++ thread with the GIL released when in_thread; as UTF-8 bytes when utf8).
     """
@@ -146,7 +146,7 @@ class SampleError(RuntimeError):
 
 def raise_sample_error(arg: str, /) -> None: ...
 
-def call_released(fn: object, catch_ordinary: bool = ..., in_thread: bool = ...) -> object:
+def call_released(fn: object, catch_ordinary: bool | None = ..., in_thread: bool | None = ...) -> object:
     """
     Calls fn() from C++ with the GIL released. Returns (True, result); with catch_ordinary, an Exception raised by fn gives (False, exception); anything else propagates unchanged.
     """

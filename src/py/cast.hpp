@@ -42,8 +42,9 @@
 // merely fails is reported as "incompatible function arguments", not as the Python error behind
 // it. So a conversion here never throws: it keeps the Python error it met, answers "converted",
 // and raises that error when the binding takes the value, which happens inside nanobind's
-// guarded call (the error reaches Python unchanged). Containers that are not our own see
-// can_cast() false and fail with TypeError rather than abort.
+// guarded call (the error reaches Python unchanged). nanobind's own containers (std::tuple,
+// std::map, ...) see can_cast() false and fail with TypeError rather than abort; take a
+// vector, optional or pair where a surrogate must raise its own error.
 //
 // to_u32(h) / from_u32(s) convert outside a signature (attributes, results of Python calls);
 // to_u32 throws nb::python_error (UnicodeEncodeError, TypeError). truth(h), index(h) and

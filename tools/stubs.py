@@ -8,12 +8,16 @@
 Every built extension module under voxtrel/ gets a stub, except the asset-key holder
 (voxtrel._sealring). Values are left out of the stubs ("..."): constants and defaults may be
 sealed texts, which must not appear in clear. Each module is imported in a fresh interpreter.
+The library's records (frozen dataclasses made at module load) are written as dataclasses with
+their fields, which the generator alone would not show.
 """
 
 from __future__ import annotations
 
 import argparse
+import dataclasses
 import difflib
+import importlib
 import importlib.machinery
 import os
 import subprocess
@@ -44,13 +48,40 @@ def stub_path(module: str, base: Path) -> Path:
 
 
 def generate(module: str, out: Path, root: Path = ROOT) -> None:
-    """Writes the stub of one module to out, importing it from root."""
+    """Writes the stub of one module to out, importing it from root in a fresh interpreter."""
     out.parent.mkdir(parents=True, exist_ok=True)
-    env = dict(os.environ, PYTHONPATH=str(root))
-    subprocess.run(
-        [sys.executable, "-m", "nanobind.stubgen", "-q", "--exclude-values", "-i", str(root),
-         "-m", module, "-o", str(out)],
-        check=True, env=env, cwd=root)
+    env = dict(os.environ, PYTHONPATH=str(root), NB_STUBGEN="1")
+    subprocess.run([sys.executable, str(Path(__file__).resolve()), "--one", module, str(out)],
+                   check=True, env=env, cwd=root)
+
+
+def _write_one(module: str, out: Path) -> None:
+    from nanobind.stubgen import StubGen
+
+    class Generator(StubGen):
+        def put_type(self, tp, name):
+            own = tp.__module__ == self.module.__name__ and name in (None, tp.__name__)
+            if not (own and dataclasses.is_dataclass(tp)):
+                return super().put_type(tp, name)
+            decorator = self.bind("dataclasses", "dataclass")
+            frozen = tp.__dataclass_params__.frozen
+            self.write_ln(f"@{decorator}(frozen=True)" if frozen else f"@{decorator}")
+            self.write_ln(f"class {tp.__name__}:")
+            self.depth += 1
+            if tp.__doc__ and self.include_docstrings:
+                self.put_docstr(tp.__doc__)
+            for f in dataclasses.fields(tp):
+                annotation = f.type if isinstance(f.type, str) else self.type_str(f.type)
+                has_default = (f.default is not dataclasses.MISSING
+                               or f.default_factory is not dataclasses.MISSING)
+                self.write_ln(f"{f.name}: {annotation}" + (" = ..." if has_default else ""))
+            self.depth -= 1
+            self.write("\n")
+
+    imported = importlib.import_module(module)
+    gen = Generator(module=imported, max_expr_length=0, quiet=True, output_file=out)
+    gen.put(imported)
+    out.write_text(gen.get(), encoding="utf-8")
 
 
 def generate_all(base: Path, root: Path = ROOT) -> list[str]:
@@ -89,7 +120,11 @@ def main(argv: list[str] | None = None) -> int:
     group.add_argument("--out", type=Path, help="write the stubs under this folder")
     group.add_argument("--write", action="store_true", help="refresh the committed stubs")
     group.add_argument("--check", action="store_true", help="compare with the committed stubs")
+    group.add_argument("--one", nargs=2, metavar=("MODULE", "FILE"), help=argparse.SUPPRESS)
     opt = parser.parse_args(argv)
+    if opt.one:
+        _write_one(opt.one[0], Path(opt.one[1]))
+        return 0
     if opt.out:
         generate_all(opt.out)
         return 0

@@ -1,7 +1,7 @@
 """Voxtrel's C++ text core, exposed for tests and benchmarks only."""
 
 from collections.abc import Iterable
-import dataclasses
+from dataclasses import dataclass
 from typing import SupportsIndex, overload
 
 from voxtrel._core import sealed_fixture as sealed_fixture
@@ -126,16 +126,12 @@ def log_emit(logger: str, level: int, message: str, in_thread: bool | None = ...
     Logs message to the named logger from C++ (from a C++ thread with the GIL released when in_thread; as UTF-8 bytes when utf8).
     """
 
+@dataclass(frozen=True)
 class SampleRecord:
     """A record made by the records helper, for tests."""
-
+    text: str
     count: int = ...
-
-    __dataclass_params__: dataclasses._DataclassParams = ...
-
-    __dataclass_fields__: dict = ...
-
-    __match_args__: tuple = ...
+    tags: list[str] = ...
 
 def sample_record(text: str, count: int) -> object: ...
 

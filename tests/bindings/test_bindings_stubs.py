@@ -1,5 +1,6 @@
 """The committed .pyi stubs equal what nanobind's stub generator makes of the built modules."""
 
+import ast
 import importlib.util
 from pathlib import Path
 
@@ -27,3 +28,11 @@ def test_stubs_show_types_and_no_values():
     prompt = (ROOT / "voxtrel" / "polish" / "prompt.pyi").read_text(encoding="utf-8")
     assert "SEGMENT_NOTE: str = ..." in prompt
     assert not list(ROOT.joinpath("voxtrel").rglob("_sealring.pyi"))
+
+
+def test_stubs_are_python_and_records_show_their_fields():
+    for stub in ROOT.joinpath("voxtrel").rglob("*.pyi"):
+        ast.parse(stub.read_text(encoding="utf-8"), str(stub))
+    directives = (ROOT / "voxtrel" / "polish" / "directives.pyi").read_text(encoding="utf-8")
+    assert "@dataclass(frozen=True)\nclass Directive:" in directives
+    assert "    kind: str\n    spoken: str\n    emoji: str = ...\n" in directives

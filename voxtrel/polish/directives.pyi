@@ -2,29 +2,23 @@
 Spoken directives: an instruction spoken at the end of a dictation, split off and applied.
 """
 
-import dataclasses
+from dataclasses import dataclass
 
 
 MAX_CHARS: int = ...
 
 MIN_BODY_CHARS: int = ...
 
+@dataclass(frozen=True)
 class Directive:
     """
     One spoken directive: its kind, the text it was read from, and its emoji, language or tone.
     """
-
+    kind: str
+    spoken: str
     emoji: str = ...
-
     lang: str = ...
-
     tone: str = ...
-
-    __dataclass_params__: dataclasses._DataclassParams = ...
-
-    __dataclass_fields__: dict = ...
-
-    __match_args__: tuple = ...
 
 def split_directive(raw: str) -> tuple[str, Directive | None]: ...
 

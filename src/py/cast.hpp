@@ -15,7 +15,8 @@
 //                                          argument itself when a rewrite changed nothing.
 //   vx::py::Flag                           a flag tested for truth: any object, as `if flag:`
 //                                          reads it (None, 0, "" and [] are false; an error
-//                                          raised by __bool__/__len__ propagates). Shows "bool".
+//                                          raised by __bool__/__len__ propagates). Shows
+//                                          "bool | None".
 //   vx::py::Index                          an int as a slice bound reads it: anything with
 //                                          __index__ (int, bool, numpy integers); a value
 //                                          beyond the 64-bit range is clamped to it, which puts
@@ -34,7 +35,7 @@
 //                                          same UnicodeEncodeError, never aborts the process.
 //
 //   m.def("normalize", [](const std::u32string& text, vx::py::Flag spaced) { ... },
-//         "text"_a, "spaced"_a = true);                 // normalize(text: str, spaced: bool = True)
+//         "text"_a, "spaced"_a = true);     // normalize(text: str, spaced: bool | None = True)
 //   m.def("starts_a_word", [](std::u32string_view text, vx::py::Index i) { ... }, ...);
 //
 // Why the errors are deferred. nanobind converts the members of a list or an optional inside

@@ -4,7 +4,9 @@ Python's str methods in the same run. Prints figures; asserts nothing.
     PYTHONPATH=. python3 bench/bench_text.py [--mb 1.0] [--repeat 5]
 
 _core's figures include the boundary: the str is copied into code points on the way in and a
-new str is built on the way out ("roundtrip" measures that cost alone).
+new str is built on the way out ("roundtrip" measures that cost alone). strip answers with a
+slice of its argument, and with the argument itself when there is nothing to strip ("strip,
+per line, nothing to strip").
 """
 import argparse
 import random
@@ -50,6 +52,7 @@ def main():
     args = ap.parse_args()
     lines = make_text(int(args.mb * 1_000_000))
     text = "\n".join(lines)
+    bare = [l.strip() for l in lines]
     nbytes = len(text.encode("utf-8"))
     print(f"text: {len(text):,} code points, {nbytes:,} UTF-8 bytes, {len(lines):,} lines "
           f"(best of {args.repeat})")
@@ -63,10 +66,12 @@ def main():
         ("upper, whole text", lambda: text.upper(), lambda: _core.upper(text)),
         ("lower, per line", lambda: [l.lower() for l in lines], lambda: [_core.lower(l) for l in lines]),
         ("strip, per line", lambda: [l.strip() for l in lines], lambda: [_core.strip(l) for l in lines]),
+        ("strip, per line, nothing to strip", lambda: [l.strip() for l in bare],
+         lambda: [_core.strip(l) for l in bare]),
         ("strip, whole text", lambda: text.strip(), lambda: _core.strip(text)),
     ]
-    print(f"{'operation':28} {'Python str':>12} {'_core':>12} {'time ratio':>11} {'_core MB/s':>11}")
-    print(f"{'':28} {'':>12} {'':>12} {'_core/str':>11}")
+    print(f"{'operation':34} {'Python str':>12} {'_core':>12} {'time ratio':>11} {'_core MB/s':>11}")
+    print(f"{'':34} {'':>12} {'':>12} {'_core/str':>11}")
     for name, py, core in cases:
         tc = best(core, args.repeat)
         if py is None:
@@ -74,7 +79,7 @@ def main():
         else:
             tp = best(py, args.repeat)
             py_col, ratio_col = f"{tp * 1e3:10.2f}ms", f"{tc / tp:10.2f}x"
-        print(f"{name:28} {py_col} {tc * 1e3:10.2f}ms {ratio_col} {nbytes / tc / 1e6:11.0f}")
+        print(f"{name:34} {py_col} {tc * 1e3:10.2f}ms {ratio_col} {nbytes / tc / 1e6:11.0f}")
 
 
 if __name__ == "__main__":

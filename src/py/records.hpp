@@ -30,6 +30,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "py/cast.hpp"
+
 namespace vx::py {
 
 namespace nb = nanobind;
@@ -78,6 +80,8 @@ template <class T = nb::object>
 T field(nb::handle obj, const char* name) {
   if constexpr (std::is_same_v<T, nb::object>) {
     return nb::getattr(obj, name);
+  } else if constexpr (std::is_same_v<T, std::u32string>) {
+    return to_u32(nb::getattr(obj, name));  // a lone surrogate raises UnicodeEncodeError
   } else {
     return nb::cast<T>(nb::getattr(obj, name));
   }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "polish/request/request.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 
 namespace vx::py {
 
@@ -60,11 +60,7 @@ inline std::vector<vx::polish::TextPair> pairs(nb::handle seq, const char* what)
   return out;
 }
 
-inline bool truth(nb::handle h) {
-  const int r = PyObject_IsTrue(h.ptr());
-  if (r < 0) throw nb::python_error();
-  return r == 1;
-}
+inline bool truth(nb::handle h) { return vx::py::truth(h); }
 
 inline std::int64_t integer(nb::handle h) {
   nb::object index = nb::steal(PyNumber_Index(h.ptr()));

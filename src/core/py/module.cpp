@@ -2,11 +2,10 @@
 #include <nanobind/nanobind.h>
 
 #include "core/py/bind.hpp"
-#include "py/log.hpp"
+#include "py/module.hpp"
 
-NB_MODULE(_core, m) {
+VX_MODULE(_core, m) {
   m.doc() = "Voxtrel's C++ text core, exposed for tests and benchmarks only.";
-  vx::py::install_log_sink();
   vx::corepy::bind_text(m);
   vx::corepy::bind_unicode(m);
   vx::corepy::bind_json(m);

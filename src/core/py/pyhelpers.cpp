@@ -13,7 +13,7 @@
 #include "py/errors.hpp"
 #include "py/gil.hpp"
 #include "py/records.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -55,8 +55,8 @@ const py::FieldSpec kSampleFields[] = {
 void bind_pyhelpers(nb::module_& m) {
   m.def(
       "log_emit",
-      [](const std::string& logger, int level, const std::u32string& message, bool in_thread,
-         bool utf8) {
+      [](const std::string& logger, int level, const std::u32string& message, py::Flag in_thread,
+         py::Flag utf8) {
         std::string bytes = utf8 ? text::to_utf8(message) : std::string();
         released(in_thread, [&] {
           if (utf8)
@@ -88,7 +88,7 @@ void bind_pyhelpers(nb::module_& m) {
 
   m.def(
       "call_released",
-      [](nb::handle fn, bool catch_ordinary, bool in_thread) -> nb::object {
+      [](nb::handle fn, py::Flag catch_ordinary, py::Flag in_thread) -> nb::object {
         py::Held result;
         py::Held caught;
         released(in_thread, [&] {

@@ -5,43 +5,50 @@
 
 #include "core/py/bind.hpp"
 #include "core/text.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
 
 namespace vx::corepy {
 
+namespace py = vx::py;
+
 void bind_text(nb::module_& m) {
   using std::u32string;
   m.def("roundtrip", [](const u32string& s) { return s; }, "text"_a);
   m.def("isspace_char", [](const u32string& s) { return s.size() == 1 && text::is_space(s[0]); });
-  m.def(
-      "strip",
-      [](const u32string& s, std::optional<u32string> chars) {
-        return u32string(chars ? text::strip(s, *chars) : text::strip(s));
-      },
-      "s"_a, "chars"_a = nb::none());
-  m.def(
-      "lstrip",
-      [](const u32string& s, std::optional<u32string> chars) {
-        return u32string(chars ? text::lstrip(s, *chars) : text::lstrip(s));
-      },
-      "s"_a, "chars"_a = nb::none());
-  m.def(
-      "rstrip",
-      [](const u32string& s, std::optional<u32string> chars) {
-        return u32string(chars ? text::rstrip(s, *chars) : text::rstrip(s));
-      },
-      "s"_a, "chars"_a = nb::none());
+  // The stripped text is a slice of the argument (the argument itself when nothing is
+  // stripped), as str.strip answers.
+  using Strip = text::u32v (*)(text::u32v) noexcept;
+  using StripChars = text::u32v (*)(text::u32v, text::u32v) noexcept;
+  static const struct {
+    const char* name;
+    Strip plain;
+    StripChars with_chars;
+  } strips[] = {{"strip", text::strip, text::strip},
+                {"lstrip", text::lstrip, text::lstrip},
+                {"rstrip", text::rstrip, text::rstrip}};
+  for (const auto& st : strips) {
+    m.def(
+        st.name,
+        [plain = st.plain, with_chars = st.with_chars](
+            const py::Str& s, const std::optional<u32string>& chars) {
+          return py::slice_of(s, chars ? with_chars(s.text, *chars) : plain(s.text));
+        },
+        "s"_a, "chars"_a = nb::none());
+  }
   m.def(
       "split",
-      [](const u32string& s, std::optional<u32string> sep, std::ptrdiff_t maxsplit) {
+      [](const u32string& s, const std::optional<u32string>& sep, py::Ssize maxsplit) {
         if (sep && sep->empty()) throw nb::value_error("empty separator");
         return sep ? text::split(s, *sep, maxsplit) : text::split(s, maxsplit);
       },
       "s"_a, "sep"_a = nb::none(), "maxsplit"_a = -1);
-  m.def("splitlines", &text::splitlines, "s"_a, "keepends"_a = false);
+  m.def(
+      "splitlines",
+      [](const u32string& s, py::Flag keepends) { return text::splitlines(s, keepends); },
+      "s"_a, "keepends"_a = false);
   m.def("lines", [](const u32string& s) {
     std::vector<u32string> out;
     for (auto v : text::lines(s)) out.emplace_back(v);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "outside/assets/assets.hpp"
+#include "py/module.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -85,7 +86,7 @@ nb::str read_text(nb::handle path) {
 
 }  // namespace
 
-NB_MODULE(assets, m) {
+VX_MODULE(assets, m) {
   m.doc() = "Packaged assets: opens sealed constants and reads packaged text files.";
   // Every module that opens a sealed constant in C++ imports this one first; a SealError that
   // reaches any binding is a ValueError.
@@ -98,5 +99,7 @@ NB_MODULE(assets, m) {
   });
   m.def("_voxtrel_s", &voxtrel_s, "blob"_a,
         "Opens one sealed constant (bytes starting with VXS1) and returns its text.");
-  m.def("read_text", &read_text, "path"_a, "Returns the whole text of a packaged file (UTF-8).");
+  m.def("read_text", &read_text, "path"_a,
+        nb::sig("def read_text(path: str | bytes | os.PathLike[str] | os.PathLike[bytes]) -> str"),
+        "Returns the whole text of a packaged file (UTF-8).");
 }

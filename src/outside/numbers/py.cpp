@@ -6,7 +6,8 @@
 #include <string>
 
 #include "outside/numbers/numbers.hpp"
-#include "py/text.hpp"
+#include "py/module.hpp"
+#include "py/cast.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -16,15 +17,13 @@ namespace {
 using Rewrite = std::u32string (*)(std::u32string_view);
 
 // A rewrite that changes nothing hands back the very object it was given.
-nb::object rewrite(nb::handle text, Rewrite fn) {
-  const std::u32string in = vx::py::to_u32(text);
+nb::str rewrite(const vx::py::Str& text, Rewrite fn) {
   std::u32string out;
   {
     nb::gil_scoped_release release;
-    out = fn(in);
+    out = fn(text.text);
   }
-  if (out == in) return nb::borrow(text);
-  return vx::py::from_u32(out);
+  return vx::py::same_or_new(text, out);
 }
 
 // int for a whole value, decimal.Decimal otherwise. Python refuses to read an int from more
@@ -42,24 +41,23 @@ nb::object to_python(const vx::numbers::Number& n) {
 
 }  // namespace
 
-NB_MODULE(numbers, m) {
+VX_MODULE(numbers, m) {
   namespace vn = vx::numbers;
   m.doc() =
       "Chinese numbers in dictated text: the rewrites write_digits, spell_digits, group_mobile "
       "and half_hour (applied in that order), and parse, the exact value of one number text.";
 
-  m.def("write_digits", [](nb::handle text) { return rewrite(text, vn::write_digits); },
+  m.def("write_digits", [](const vx::py::Str& text) { return rewrite(text, vn::write_digits); },
         "text"_a, "Spoken amounts, percentages, dates and clock times written with digits.");
-  m.def("spell_digits", [](nb::handle text) { return rewrite(text, vn::spell_digits); },
+  m.def("spell_digits", [](const vx::py::Str& text) { return rewrite(text, vn::spell_digits); },
         "text"_a, "Digits read one by one (phone numbers, codes, years) written as digits.");
-  m.def("group_mobile", [](nb::handle text) { return rewrite(text, vn::group_mobile); },
+  m.def("group_mobile", [](const vx::py::Str& text) { return rewrite(text, vn::group_mobile); },
         "text"_a, "An 11-digit mobile number grouped 3-4-4 with spaces.");
-  m.def("half_hour", [](nb::handle text) { return rewrite(text, vn::half_hour); }, "text"_a,
+  m.def("half_hour", [](const vx::py::Str& text) { return rewrite(text, vn::half_hour); }, "text"_a,
         "A clock time H点半 written H:30.");
   m.def(
       "parse",
-      [](nb::handle text) -> nb::object {
-        const std::u32string in = vx::py::to_u32(text);
+      [](const std::u32string& in) -> nb::object {
         std::optional<vn::Number> r;
         {
           nb::gil_scoped_release release;
@@ -68,7 +66,7 @@ NB_MODULE(numbers, m) {
         if (!r) return nb::none();
         return to_python(*r);
       },
-      "text"_a,
+      "text"_a, nb::sig("def parse(text: str) -> int | decimal.Decimal | None"),
       "The exact value of one number text (int or decimal.Decimal), or None when the text is "
       "not one number.");
 

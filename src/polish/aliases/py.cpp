@@ -3,7 +3,7 @@
 
 #include "polish/aliases/aliases.hpp"
 #include "py/module.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;

@@ -15,7 +15,7 @@
 #include "py/module.hpp"
 #include "py/records.hpp"
 #include "py/sealed.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 #include "sealed/directives.hpp"
 
 namespace nb = nanobind;
@@ -24,13 +24,6 @@ namespace dv = vx::directives;
 using dv::u32;
 
 namespace {
-
-// Python's truth value of any object, as the Python functions test their flags.
-bool truth(nb::handle h) {
-  int r = PyObject_IsTrue(h.ptr());
-  if (r < 0) throw nb::python_error();
-  return r == 1;
-}
 
 // The module's own objects, held by the module (handles stay valid while it lives).
 struct State {
@@ -157,25 +150,23 @@ VX_MODULE(directives, m) {
             "applied.";
   load(m);
 
-  m.def("split_directive", [](nb::str raw) {
-    const u32 text = vx::py::to_u32(raw);
+  m.def("split_directive", [](const vx::py::Str& raw) {
     std::pair<u32, std::optional<dv::Directive>> r;
     {
       nb::gil_scoped_release nogil;
-      r = dv::split_directive(text);
+      r = dv::split_directive(raw.text);
     }
-    if (!r.second) return nb::make_tuple(raw, nb::none());  // raw itself, exactly as it came
+    if (!r.second) return nb::make_tuple(raw.object, nb::none());  // raw itself, as it came
     return nb::make_tuple(vx::py::from_u32(r.first), record(*r.second));
-  }, "raw"_a);
+  }, "raw"_a, nb::sig("def split_directive(raw: str) -> tuple[str, Directive | None]"));
   m.def("_last_clause", [](const u32& text) { return found_or_none(text, &dv::last_clause); },
         "text"_a);
-  m.def("_parse", [](const u32& tail, const u32& spoken, nb::handle addressed,
-                     nb::handle after_comma, nb::handle loose) {
-    const bool a = truth(addressed), c = truth(after_comma), l = truth(loose);
+  m.def("_parse", [](const u32& tail, const u32& spoken, vx::py::Flag addressed,
+                     vx::py::Flag after_comma, vx::py::Flag loose) {
     std::optional<dv::Directive> r;
     {
       nb::gil_scoped_release nogil;
-      r = dv::parse(tail, spoken, a, c, l);
+      r = dv::parse(tail, spoken, addressed, after_comma, loose);
     }
     return record_or_none(r);
   }, "tail"_a, "spoken"_a, "addressed"_a = false, "after_comma"_a = false, "loose"_a = false);
@@ -190,16 +181,14 @@ VX_MODULE(directives, m) {
 
   // The builders: pattern texts assembled as the module assembles its own, opening their
   // sealed pieces anew at each call, compiled by Python's re.
-  m.def("_optional", [](const u32& pattern, nb::handle loose) {
-    return dv::optional(pattern, truth(loose));
-  }, "pattern"_a, "loose"_a);
-  m.def("_emoji_pattern", [](nb::handle loose, const u32& what, const u32& noun) {
-    return compiled(dv::emoji_source(python_opener(), dv::tables().position, truth(loose), what, noun));
+  m.def("_optional", vx::py::typed<&dv::optional>, "pattern"_a, "loose"_a);
+  m.def("_emoji_pattern", [](vx::py::Flag loose, const u32& what, const u32& noun) {
+    return compiled(dv::emoji_source(python_opener(), dv::tables().position, loose, what, noun));
   }, "loose"_a, "what"_a = u32(dv::kDefaultWhat), "noun"_a = dv::tables().emoji_noun);
-  m.def("_translate_pattern", [](nb::handle loose) {
-    return compiled(dv::translate_source(python_opener(), dv::tables().ref, truth(loose)));
+  m.def("_translate_pattern", [](vx::py::Flag loose) {
+    return compiled(dv::translate_source(python_opener(), dv::tables().ref, loose));
   }, "loose"_a);
-  m.def("_tone_pattern", [](nb::handle loose) {
-    return compiled(dv::tone_source(python_opener(), dv::tables().ref, truth(loose)));
+  m.def("_tone_pattern", [](vx::py::Flag loose) {
+    return compiled(dv::tone_source(python_opener(), dv::tables().ref, loose));
   }, "loose"_a);
 }

@@ -2,10 +2,10 @@
 // argument names and defaults only; the rules live in the C++ library (paragraphs.hpp).
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/optional.h>
+#include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
-#include <climits>
 #include <cmath>
 #include <span>
 
@@ -13,7 +13,7 @@
 #include "polish/paragraphs/tables.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 #include "sealed/paragraphs.hpp"
 
 namespace nb = nanobind;
@@ -24,36 +24,8 @@ using pg::u32v;
 
 namespace {
 
-// An integer argument as Python compares it: any object with __index__ (int, bool), clamped to
-// the range of int64 (every threshold and length here is far inside it). Else a TypeError.
-std::int64_t to_int(nb::handle h) {
-  nb::object index = nb::steal(PyNumber_Index(h.ptr()));
-  if (!index.is_valid()) throw nb::python_error();
-  int overflow = 0;
-  long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-  if (overflow) return overflow > 0 ? LLONG_MAX : LLONG_MIN;
-  if (v == -1 && PyErr_Occurred()) throw nb::python_error();
-  return v;
-}
-
-// A length the model compares with its bounds: an int (any size) or a float.
-double to_real(nb::handle h) {
-  if (PyFloat_Check(h.ptr())) return PyFloat_AS_DOUBLE(h.ptr());
-  const std::int64_t v = to_int(h);  // ints beyond int64 lie beyond every bound all the same
-  return static_cast<double>(v);
-}
-
 // Python's own compiled pattern of a pattern text.
 nb::object compiled(nb::handle re, u32v pattern) { return re.attr("compile")(vx::py::from_u32(pattern)); }
-
-// The texts of any iterable of str, in order (as a Python loop over it would see them). Done
-// here rather than by a list caster, so that a lone surrogate raises its UnicodeEncodeError
-// instead of escaping a conversion that may not throw.
-std::vector<u32> texts(nb::handle iterable) {
-  std::vector<u32> out;
-  for (nb::handle item : nb::iter(iterable)) out.push_back(vx::py::to_u32(item));
-  return out;
-}
 
 std::vector<u32v> views(const std::vector<u32>& texts) { return {texts.begin(), texts.end()}; }
 
@@ -122,12 +94,10 @@ void constants(nb::module_& m) {
   m.attr("LONG_BLOCK") = pg::LONG_BLOCK;
 }
 
-// A text-to-text step with an integer argument, run without the GIL.
+// A text-to-text step with an integer argument (any __index__ object), run without the GIL.
 template <u32 (*F)(u32v, std::int64_t)>
-u32 with_int(const u32& text, nb::handle n) {
-  const std::int64_t v = to_int(n);
-  nb::gil_scoped_release nogil;
-  return F(text, v);
+u32 with_int(u32v text, vx::py::Index n) {
+  return F(text, n);
 }
 
 const auto kNoGil = nb::call_guard<nb::gil_scoped_release>();
@@ -148,10 +118,11 @@ VX_MODULE(paragraphs, m) {
     }
     return out;
   }, "text"_a);
-  m.def("_bin", [](nb::handle value, nb::iterable table) {
+  m.def("_bin", [](nb::handle value,
+                   const std::vector<std::pair<vx::py::Real, vx::py::Real>>& table) {
     std::vector<pg::BinRow> rows;
-    for (nb::handle row : table) rows.push_back({to_real(row[0]), nb::cast<double>(row[1])});
-    const double v = to_real(value);
+    for (const auto& [bound, weight] : table) rows.push_back({bound, weight});
+    const double v = vx::py::real(value);
     try {
       return pg::bin(v, rows);
     } catch (const std::domain_error&) {
@@ -160,46 +131,39 @@ VX_MODULE(paragraphs, m) {
     }
   }, "value"_a, "table"_a);
   m.def("_marker_rate", &pg::marker_rate, "sentence"_a, kNoGil);
-  m.def("break_probability", [](nb::handle current_length, nb::handle current_sentences,
-                                const u32& next_sentence, nb::handle remaining, nb::handle total) {
-    const double cl = to_real(current_length), r = to_real(remaining), t = to_real(total);
-    const std::int64_t cs = to_int(current_sentences);
-    nb::gil_scoped_release nogil;
-    return pg::break_probability(cl, cs, next_sentence, r, t);
-  }, "current_length"_a, "current_sentences"_a, "next_sentence"_a, "remaining"_a, "total"_a);
+  m.def("break_probability", [](vx::py::Real current_length, vx::py::Index current_sentences,
+                                u32v next_sentence, vx::py::Real remaining, vx::py::Real total) {
+    return pg::break_probability(current_length, current_sentences, next_sentence, remaining,
+                                 total);
+  }, kNoGil, "current_length"_a, "current_sentences"_a, "next_sentence"_a, "remaining"_a, "total"_a);
 
   // Paragraphs for a whole text.
-  m.def("boundaries", [](nb::handle parts_in) {
-    const std::vector<u32> parts = texts(parts_in);
+  m.def("boundaries", [](const std::vector<u32>& parts) {
     nb::gil_scoped_release nogil;
     return pg::boundaries(views(parts));
   }, "parts"_a);
-  m.def("_two_paragraphs", [](nb::handle parts_in) {
-    const std::vector<u32> parts = texts(parts_in);
+  m.def("_two_paragraphs", [](const std::vector<u32>& parts) {
     nb::gil_scoped_release nogil;
     return pg::two_paragraphs(views(parts));
   }, "parts"_a);
-  m.def("paragraphize", &with_int<&pg::paragraphize>, "text"_a, "min_total"_a = pg::MIN_TOTAL);
+  m.def("paragraphize", &with_int<&pg::paragraphize>, kNoGil, "text"_a, "min_total"_a = pg::MIN_TOTAL);
 
   // The seam of two parts.
-  m.def("new_paragraph_at_cut", [](const u32& before, const u32& after, nb::handle remaining,
-                                   nb::handle total) {
-    const double r = to_real(remaining), t = to_real(total);
-    nb::gil_scoped_release nogil;
-    return pg::new_paragraph_at_cut(before, after, r, t);
-  }, "before"_a, "after"_a, "remaining"_a, "total"_a);
+  m.def("new_paragraph_at_cut", [](u32v before, u32v after, vx::py::Real remaining,
+                                   vx::py::Real total) {
+    return pg::new_paragraph_at_cut(before, after, remaining, total);
+  }, kNoGil, "before"_a, "after"_a, "remaining"_a, "total"_a);
 
   // Merging short paragraphs, at most two, by length, long blocks.
-  m.def("_joined", [](nb::handle blocks_in) {
-    const std::vector<u32> blocks = texts(blocks_in);
+  m.def("_joined", [](const std::vector<u32>& blocks) {
     nb::gil_scoped_release nogil;
     return pg::joined(views(blocks));
   }, "blocks"_a);
   m.def("tidy", &pg::tidy, "text"_a, kNoGil);
-  m.def("at_most_two", &with_int<&pg::at_most_two>, "text"_a, "limit"_a = pg::TWO_PARAGRAPHS_BELOW);
+  m.def("at_most_two", &with_int<&pg::at_most_two>, kNoGil, "text"_a, "limit"_a = pg::TWO_PARAGRAPHS_BELOW);
   m.def("_after_question", &pg::after_question, "sentence"_a, kNoGil);
-  m.def("by_length", &with_int<&pg::by_length>, "text"_a, "start"_a = pg::BY_LENGTH_FROM);
-  m.def("split_long_blocks", &with_int<&pg::split_long_blocks>, "text"_a, "limit"_a = pg::LONG_BLOCK);
+  m.def("by_length", &with_int<&pg::by_length>, kNoGil, "text"_a, "start"_a = pg::BY_LENGTH_FROM);
+  m.def("split_long_blocks", &with_int<&pg::split_long_blocks>, kNoGil, "text"_a, "limit"_a = pg::LONG_BLOCK);
 
   // Priority items first.
   m.def("prioritize", &pg::prioritize, "text"_a, kNoGil);

@@ -16,7 +16,7 @@
 #include "py/module.hpp"
 #include "py/request.hpp"
 #include "py/sealed.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 #include "sealed/prompt.hpp"
 
 namespace nb = nanobind;
@@ -164,10 +164,9 @@ VX_MODULE(prompt, m) {
     nb::gil_scoped_release nogil;
     return mapping_errors([&] { return pr::scene(r); });
   }, "request"_a);
-  m.def("_terms_line", [](nb::handle terms) {
-    const std::vector<u32> list = vx::py::detail::texts(terms, "terms");
+  m.def("_terms_line", [](const std::vector<u32>& terms) {
     nb::gil_scoped_release nogil;
-    return pr::terms_line(list);
+    return pr::terms_line(terms);
   }, "terms"_a);
   m.def("_one_line", &pr::one_line, "text"_a, kNoGil);
 }

@@ -11,7 +11,7 @@
 #include "outside/numbers/numbers.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 #include "sealed/refiner.hpp"
 
 namespace nb = nanobind;
@@ -20,13 +20,6 @@ namespace rf = vx::refiner;
 using rf::u32;
 
 namespace {
-
-// Python's truth value of any object, as the Python functions test their flags.
-bool truth(nb::handle h) {
-  int r = PyObject_IsTrue(h.ptr());
-  if (r < 0) throw nb::python_error();
-  return r == 1;
-}
 
 // One number rewrite of voxtrel.polish.numbers: the C++ function itself when the module still
 // holds its own native function under that name, otherwise the Python callable found there,
@@ -77,11 +70,7 @@ VX_MODULE(refiner, m) {
   m.attr("OPENER_MIN_BODY") = rf::OPENER_MIN_BODY;
 
   // Unwrapping.
-  m.def("clean", [](const u32& text, nb::handle strip_wrappers) {
-    bool sw = truth(strip_wrappers);
-    nb::gil_scoped_release nogil;
-    return rf::clean(text, sw);
-  }, "text"_a, "strip_wrappers"_a = true);
+  m.def("clean", vx::py::typed<&rf::clean>, "text"_a, "strip_wrappers"_a = true, kNoGil);
   m.def("wrapped_start", &rf::wrapped_start, "text"_a, kNoGil);
   m.def("_unwrap", &rf::unwrap, "text"_a, kNoGil);
   m.def("_strip_fence", &rf::strip_fence, "text"_a, kNoGil);
@@ -90,26 +79,16 @@ VX_MODULE(refiner, m) {
   m.def("_tidy_whitespace", &rf::tidy_whitespace, "text"_a, kNoGil);
 
   // Pipeline. The number rewrites may be Python callables: they take the GIL themselves.
-  m.def("normalize", [](const u32& text, const u32& app_kind, nb::handle strip_wrappers, nb::handle spaced) {
-    bool sw = truth(strip_wrappers), sp = truth(spaced);
-    nb::gil_scoped_release nogil;
-    return rf::normalize(text, app_kind, sw, sp);
-  }, "text"_a, "app_kind"_a = "other", "strip_wrappers"_a = true, "spaced"_a = true);
-  m.def("normalize_partial", [](const u32& text, const u32& app_kind, nb::handle spaced) {
-    bool sp = truth(spaced);
-    nb::gil_scoped_release nogil;
-    return rf::normalize_partial(text, app_kind, sp);
-  }, "text"_a, "app_kind"_a = "other", "spaced"_a = true);
+  m.def("normalize", vx::py::typed<&rf::normalize>, "text"_a, "app_kind"_a = "other", "strip_wrappers"_a = true,
+        "spaced"_a = true, kNoGil);
+  m.def("normalize_partial", vx::py::typed<&rf::normalize_partial>, "text"_a, "app_kind"_a = "other",
+        "spaced"_a = true, kNoGil);
 
   // Spacing and full-width punctuation.
   m.def("space_han_latin", &rf::space_han_latin, "text"_a, kNoGil);
   m.def("_fullwidth_punctuation", &rf::fullwidth_punctuation, "text"_a, kNoGil);
   m.def("_spacing_spans", &rf::spacing_spans, "text"_a, kNoGil);
-  m.def("_tight_han_latin", [](const u32& text, nb::handle terminal) {
-    bool term = truth(terminal);
-    nb::gil_scoped_release nogil;
-    return rf::tight_han_latin(text, term);
-  }, "text"_a, "terminal"_a = false);
+  m.def("_tight_han_latin", vx::py::typed<&rf::tight_han_latin>, "text"_a, "terminal"_a = false, kNoGil);
 
   // End punctuation.
   m.def("_question_mark", &rf::question_mark, "text"_a, kNoGil);
@@ -155,12 +134,8 @@ VX_MODULE(refiner, m) {
   m.def("_join_lines", &rf::join_lines, "lines"_a, kNoGil);
   m.def("_chat_sentences", &rf::chat_sentences, "body"_a, kNoGil);
   m.def("_chat_join", &rf::chat_join, "left"_a, "right"_a, kNoGil);
-  m.def("_join_chat", [](nb::iterable sentences) {
-    std::vector<rf::ChatSentence> list;
-    for (nb::handle entry : sentences) {
-      nb::object text = entry[0], flag = entry[1];
-      list.emplace_back(vx::py::to_u32(text), truth(flag));
-    }
+  m.def("_join_chat", [](const std::vector<std::pair<u32, vx::py::Flag>>& sentences) {
+    std::vector<rf::ChatSentence> list(sentences.begin(), sentences.end());
     nb::gil_scoped_release nogil;
     return rf::join_chat(list);
   }, "sentences"_a);

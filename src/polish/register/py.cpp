@@ -8,7 +8,7 @@
 #include "polish/register/register.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 #include "sealed/register_tests.hpp"
 
 namespace nb = nanobind;
@@ -25,22 +25,11 @@ nb::tuple words_tuple(const std::array<std::u32string_view, N>& words) {
   return nb::tuple(out);
 }
 
-// The texts of a sequence (any iterable; a str is a sequence of one-character texts), the last
-// `keep` of them only when keep > 0. A member that is not a str raises TypeError.
-std::vector<std::u32string> texts(nb::handle seq, std::size_t keep = 0) {
-  nb::object fast = nb::steal(PySequence_Fast(seq.ptr(), "expected a sequence of str"));
-  if (!fast.is_valid()) throw nb::python_error();
-  const auto n = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(fast.ptr()));
-  PyObject** items = PySequence_Fast_ITEMS(fast.ptr());
-  const std::size_t first = keep && n > keep ? n - keep : 0;
-  std::vector<std::u32string> out;
-  out.reserve(n - first);
-  for (std::size_t i = first; i < n; ++i) out.push_back(vx::py::to_u32(items[i]));
-  return out;
-}
-
-std::vector<std::u32string_view> views(const std::vector<std::u32string>& v) {
-  return {v.begin(), v.end()};
+// Views of the texts, the last `keep` of them only when keep > 0.
+std::vector<std::u32string_view> views(const std::vector<std::u32string>& v,
+                                       std::size_t keep = 0) {
+  const std::size_t first = keep && v.size() > keep ? v.size() - keep : 0;
+  return {v.begin() + static_cast<std::ptrdiff_t>(first), v.end()};
 }
 
 // is_work_chat and formats_like_ai share their arguments.
@@ -48,10 +37,9 @@ using Test = bool (*)(std::u32string_view, std::span<const std::u32string_view>,
                       std::u32string_view, std::u32string_view);
 
 auto register_test(Test test) {
-  return [test](const std::u32string& raw, nb::handle visible, const std::u32string& title,
-                const std::u32string& before) {
-    const auto held = texts(visible, reg::CONTEXT_MESSAGES);
-    const auto shown = views(held);
+  return [test](const std::u32string& raw, const std::vector<std::u32string>& visible,
+                const std::u32string& title, const std::u32string& before) {
+    const auto shown = views(visible, reg::CONTEXT_MESSAGES);
     nb::gil_scoped_release nogil;
     return test(raw, shown, title, before);
   };
@@ -83,9 +71,7 @@ VX_MODULE(register, m) {
   m.attr("_ORDINALS") = re.attr("compile")(vx::py::from_u32(ordinals));
   m.attr("_REPORT_HEAD") = re.attr("compile")(vx::py::from_u32(report_head));
 
-  m.def("_count", [](const std::u32string& text, nb::handle words) {
-    const auto held = texts(words);
-    const auto list = views(held);
+  m.def("_count", [](const std::u32string& text, const std::vector<std::u32string_view>& list) {
     nb::gil_scoped_release nogil;
     return reg::count(text, list);
   }, "text"_a, "words"_a);

@@ -1,0 +1,29 @@
+"""
+Spoken directives: an instruction spoken at the end of a dictation, split off and applied.
+"""
+
+from dataclasses import dataclass
+
+
+MAX_CHARS: int = ...
+
+MIN_BODY_CHARS: int = ...
+
+@dataclass(frozen=True)
+class Directive:
+    """
+    One spoken directive: its kind, the text it was read from, and its emoji, language or tone.
+    """
+    kind: str
+    spoken: str
+    emoji: str = ...
+    lang: str = ...
+    tone: str = ...
+
+def split_directive(raw: str) -> tuple[str, Directive | None]: ...
+
+def apply_emoji(text: str, emoji: str) -> str: ...
+
+def bracket_target(body: str) -> str: ...
+
+def apply_bracket(text: str, target: str) -> str: ...

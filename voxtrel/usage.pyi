@@ -1,0 +1,5 @@
+"""Usage labels: FAST_SUFFIX marks tokens used on the fast tier."""
+
+
+
+FAST_SUFFIX: str = ...

@@ -56,6 +56,7 @@ CANDIDATE_TAGS = ("n", "vn", "nz")
 BAND = (100, 199)
 EVERYDAY_MIN_FREQ = 200  # voxtrel.hanwords' everyday threshold
 KNOWN_MIN_FREQ = 20
+SINGLE_MIN_FREQ = 5000  # a character this frequent as a word of its own is ordinary text
 PER_LINE = 20
 
 
@@ -133,6 +134,31 @@ def build(words, report):
             return f"its reading is that of {top} (jieba frequency {top_freq})"
         return None
 
+    # The readings of ordinary text made of two frequent one-character words (就行, 来着, 个和):
+    # a jieba word of two characters with such a reading would be proposed all over correct text.
+    by_sound = {}
+    for w in order:
+        if len(w) == 1 and HAN.fullmatch(w) and words[w][0] >= SINGLE_MIN_FREQ:
+            by_sound.setdefault(lazy_pinyin(w)[0], []).append(w)
+    plain_pairs = {}
+    for first in by_sound.values():
+        for a in first:
+            for second in by_sound.values():
+                for b in second:
+                    plain_pairs.setdefault(tuple(lazy_pinyin(a + b)), a + b)
+
+    def jieba_refusal(w):
+        why = refusal(w)
+        if why:
+            return why
+        if len(w) == 2:
+            plain = plain_pairs.get(tuple(lazy_pinyin(w)))
+            if plain and plain != w:
+                return f"sounds like the ordinary text {plain}"
+        elif is_everyday(w[:2], words) or is_everyday(w[1:], words):
+            return "an everyday word and one character more"
+        return None
+
     candidates, seen = [], set()
     for w in read_extras():
         why = refusal(w, EVERYDAY_MIN_FREQ - 1)
@@ -144,7 +170,7 @@ def build(words, report):
     extras = len(candidates)
     for w in order:
         freq, tag, _ = words[w]
-        if tag in CANDIDATE_TAGS and BAND[0] <= freq <= BAND[1] and w not in seen and not refusal(w):
+        if tag in CANDIDATE_TAGS and BAND[0] <= freq <= BAND[1] and w not in seen and not jieba_refusal(w):
             seen.add(w)
             candidates.append(w)
     known = [w for w in order

@@ -92,7 +92,13 @@ def glossary_words(glossary, split_pattern):
 
 
 def search(t, raw, glossary="", *, limit=8, reserved=(), split_pattern,
-           everyday=hanwords.everyday_han, replaceable=hanwords.replaceable, pinyin=lazy_pinyin):
+           everyday=hanwords.everyday_han, replaceable=hanwords.replaceable, pinyin=lazy_pinyin,
+           counters=None):
+    """The search; `counters`, when given, is a dict that ends holding the budgets' counts
+    (windows, probes, checks) as they stood when the search ended."""
+    if counters is None:
+        counters = {}
+    counters.update(windows=0, probes=0, checks=0)
     if limit <= 0:
         return ()
     words = glossary_words(glossary, split_pattern)
@@ -124,6 +130,7 @@ def search(t, raw, glossary="", *, limit=8, reserved=(), split_pattern,
                 if end > n:
                     continue
                 windows += 1
+                counters["windows"] = windows
                 if windows > MAX_WINDOWS:
                     return tuple(hints)
                 heard = run[start:end]
@@ -136,12 +143,14 @@ def search(t, raw, glossary="", *, limit=8, reserved=(), split_pattern,
                 readings = [t.char_sounds.get(c, ()) for c in heard]
                 for combination in itertools.product(*readings):
                     probes += 1
+                    counters["probes"] = probes
                     if probes > MAX_PROBES:
                         return tuple(hints)
                     terms = t.index.get(combination)
                     if terms is None:
                         continue
                     checks += 1
+                    counters["checks"] = checks
                     if checks > MAX_CHECKS:
                         return tuple(hints)
                     if tuple(pinyin(heard)) != combination:

@@ -91,6 +91,9 @@ void load(nb::module_& m) {
   m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
   m.attr("_HAN_RUN") = nb::module_::import_("re").attr("compile")(nb::str("[\u4e00-\u9fff]+"));
   const u32 pronouns = open_via_python(sealed::Id::kPronounsNumbers);
+  nb::list chars;
+  for (char32_t c : pronouns) chars.append(from_u32(rh::u32v(&c, 1)));
+  m.attr("_PRONOUNS_NUMBERS") = frozen(chars);
   m.attr("MAX_WINDOWS") = rh::MAX_WINDOWS;
   m.attr("MAX_PROBES") = rh::MAX_PROBES;
   m.attr("MAX_CHECKS") = rh::MAX_CHECKS;
@@ -106,9 +109,6 @@ void load(nb::module_& m) {
     t = &rh::install(pronouns, common_han, common_zh);
   }
 
-  nb::list chars;
-  for (char32_t c : t->pronouns_numbers) chars.append(from_u32(rh::u32v(&c, 1)));
-  m.attr("_PRONOUNS_NUMBERS") = frozen(chars);
   nb::tuple candidates = texts_tuple(t->candidates);
   m.attr("_CANDIDATES") = candidates;
   nb::list known(candidates);

@@ -111,8 +111,8 @@ void load(nb::module_& m) {
 
   nb::tuple candidates = texts_tuple(t->candidates);
   m.attr("_CANDIDATES") = candidates;
-  nb::list known(candidates);
-  for (const u32& w : t->known) known.append(from_u32(w));
+  nb::list known;
+  for (rh::u32v w : t->known) known.append(from_u32(w));
   m.attr("_KNOWN") = frozen(known);
   nb::dict index;
   for (const rh::IndexEntry& e : t->index) index[texts_tuple(e.key)] = texts_tuple(e.terms);

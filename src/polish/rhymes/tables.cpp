@@ -16,15 +16,43 @@
 
 namespace vx::rhymes {
 
+namespace {
+
+// Calls f(word) for each word of a list's text, repeats included. One pass: every line break
+// is white space too, so a word is a run of non-white-space characters, and a line opened by
+// "#" is passed over up to its line break. (A CR LF pair reads as a break and an empty line,
+// which gives nothing either way.)
+template <class F>
+void each_word(u32v text, F&& f) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  bool line_start = true;
+  while (i < n) {
+    const char32_t c = text[i];
+    if (line_start && c == U'#') {
+      while (i < n && !vx::text::is_line_break(text[i])) ++i;
+      continue;
+    }
+    if (vx::text::is_space(c)) {
+      line_start = vx::text::is_line_break(c);
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < n && !vx::text::is_space(text[i])) ++i;
+    f(text.substr(start, i - start));
+    line_start = false;
+  }
+}
+
+}  // namespace
+
 std::vector<u32> load_words(u32v text) {
   std::vector<u32> words;
-  TextSet seen;
-  for (const u32& line : vx::text::splitlines(text)) {
-    if (!line.empty() && line.front() == U'#') continue;
-    for (u32& word : vx::text::split(line)) {
-      if (seen.insert(word).second) words.push_back(std::move(word));
-    }
-  }
+  ViewSet seen;
+  each_word(text, [&](u32v word) {
+    if (seen.insert(word).second) words.emplace_back(word);
+  });
   return words;
 }
 
@@ -42,17 +70,19 @@ const std::vector<u32>* Tables::lookup(u32v joined) const {
   return it == index_by_key.end() ? nullptr : &index[it->second].terms;
 }
 
-Tables build(u32v pronouns_numbers, u32v common_han, u32v common_zh) {
-  Tables t;
+std::unique_ptr<Tables> build(u32v pronouns_numbers, u32v common_han, u32v common_zh) {
+  auto owned = std::make_unique<Tables>();
+  Tables& t = *owned;
   // 1. The pronoun and number characters (each once; their order carries no meaning).
   for (char32_t c : pronouns_numbers)
     if (!t.is_pronoun_or_number(c)) t.pronouns_numbers.push_back(c);
 
   // 2, 3. The candidates, then every known word.
   t.candidates = load_words(common_han);
-  t.known.reserve(t.candidates.size() * 8);
+  t.known_text = u32(common_zh);
+  t.known.reserve(t.candidates.size() + t.known_text.size() / 3);
   for (const u32& w : t.candidates) t.known.insert(w);
-  for (u32& w : load_words(common_zh)) t.known.insert(std::move(w));
+  each_word(t.known_text, [&](u32v w) { t.known.insert(w); });
 
   // 4. The index: each candidate without a pronoun or number character that is no everyday
   // word, under its reading; a reading keeps its first MAX_ALTERNATIVES candidates.
@@ -98,7 +128,7 @@ Tables build(u32v pronouns_numbers, u32v common_han, u32v common_zh) {
 
   // 6. The segmenter is asked once, on the empty text, so that it is ready before any search.
   (void)vx::hanwords::word_spans(U"");
-  return t;
+  return owned;
 }
 
 namespace {
@@ -118,7 +148,7 @@ std::filesystem::path library_dir() {
 
 const Tables& install(u32v pronouns_numbers, u32v common_han, u32v common_zh) {
   std::call_once(g_once, [&] {
-    g_tables.store(new Tables(build(pronouns_numbers, common_han, common_zh)),
+    g_tables.store(build(pronouns_numbers, common_han, common_zh).release(),
                    std::memory_order_release);
   });
   return *g_tables.load(std::memory_order_acquire);
@@ -132,7 +162,7 @@ const Tables& tables() {
     const std::filesystem::path dir = library_dir();
     const u32 common_han = vx::assets::read_text(dir / "common_han.txt");
     const u32 common_zh = vx::assets::read_text(dir.parent_path() / "data" / "common_zh.txt");
-    g_tables.store(new Tables(build(pronouns, common_han, common_zh)), std::memory_order_release);
+    g_tables.store(build(pronouns, common_han, common_zh).release(), std::memory_order_release);
   });
   return *g_tables.load(std::memory_order_acquire);
 }

@@ -7,7 +7,7 @@
 // nothing, so a later load may try again. Thread-safe; the tables live as long as the process.
 #pragma once
 
-#include <array>
+#include <memory>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,16 +29,23 @@ struct TextEq {
   bool operator()(u32v a, u32v b) const noexcept { return a == b; }
 };
 using TextSet = std::unordered_set<u32, TextHash, TextEq>;
+using ViewSet = std::unordered_set<u32v>;  // views into texts that outlive the set
 
 struct IndexEntry {
   std::vector<u32> key;    // lazy_pinyin of the candidates, in order
   std::vector<u32> terms;  // one or two candidates, in the order of the candidate list
 };
 
+// Built in place and never moved: `known` holds views into `candidates` and `known_text`.
 struct Tables {
+  Tables() = default;
+  Tables(const Tables&) = delete;
+  Tables& operator=(const Tables&) = delete;
+
   u32 pronouns_numbers;             // _PRONOUNS_NUMBERS: its characters, first places, in order
   std::vector<u32> candidates;      // _CANDIDATES
-  TextSet known;                    // _KNOWN
+  u32 known_text;                   // the text of common_zh.txt
+  ViewSet known;                    // _KNOWN: the candidates and the words of known_text
   std::vector<IndexEntry> index;    // _INDEX, in order of first insertion of each key
   std::unordered_map<u32, std::size_t, TextHash, TextEq> index_by_key;  // joined key -> entry
   // _CHAR_SOUNDS: for code point HAN_FIRST + i, its toneless readings; listed[i] tells whether
@@ -62,7 +69,7 @@ struct Tables {
 u32 joined_key(const std::vector<u32>& syllables);
 
 // Builds the tables from the opened pronoun-and-number text and the two lists' texts.
-Tables build(u32v pronouns_numbers, u32v common_han, u32v common_zh);
+std::unique_ptr<Tables> build(u32v pronouns_numbers, u32v common_han, u32v common_zh);
 
 const Tables& install(u32v pronouns_numbers, u32v common_han, u32v common_zh);
 const Tables& tables();

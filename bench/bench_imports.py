@@ -17,6 +17,7 @@ MODULES = [
     "voxtrel.polish.numbers",
     "voxtrel.polish.refiner",
     "voxtrel.polish.directives",
+    "voxtrel.polish.rhymes",
 ]
 RUNS = 7
 

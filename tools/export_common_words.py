@@ -28,7 +28,8 @@ Candidates, in this order:
   already has (a span with that sound more likely stands for the other word). For an extra only
   an everyday rival counts: jieba's frequencies below the everyday threshold say little about
   modern speech (日活 is said far more often than 日货, whatever the old corpus counted). Every
-  refused extra is named on the report.
+  refused extra is named on the report. A jieba word whose reading an extra already has is left
+  to the known words (买点 beside the extras 埋点 and 卖点).
 
 Known words (common_zh.txt): jieba words of two to six Han characters with a frequency of at
 least 20 that are not tagged as person names (nr, nrt, nrfg) and are not candidates. Below 20
@@ -159,7 +160,7 @@ def build(words, report):
             return "an everyday word and one character more"
         return None
 
-    candidates, seen = [], set()
+    candidates, seen, taken = [], set(), {}
     for w in read_extras():
         why = refusal(w, EVERYDAY_MIN_FREQ - 1)
         if why:
@@ -167,12 +168,15 @@ def build(words, report):
         elif w not in seen:
             seen.add(w)
             candidates.append(w)
+            taken.setdefault(tuple(lazy_pinyin(w)), w)
     extras = len(candidates)
     for w in order:
         freq, tag, _ = words[w]
-        if tag in CANDIDATE_TAGS and BAND[0] <= freq <= BAND[1] and w not in seen and not jieba_refusal(w):
+        if tag in CANDIDATE_TAGS and BAND[0] <= freq <= BAND[1] and w not in seen \
+                and not jieba_refusal(w) and tuple(lazy_pinyin(w)) not in taken:
             seen.add(w)
             candidates.append(w)
+            taken[tuple(lazy_pinyin(w))] = w
     known = [w for w in order
              if 2 <= len(w) <= 6 and HAN.fullmatch(w) and words[w][0] >= KNOWN_MIN_FREQ
              and words[w][1] not in NAME_TAGS and w not in seen]

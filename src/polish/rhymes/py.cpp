@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.hpp"
 #include "polish/rhymes/rhymes.hpp"
 #include "polish/rhymes/tables.hpp"
 #include "py/module.hpp"
@@ -89,6 +90,9 @@ std::vector<u32> reserved_texts(nb::handle reserved) {
 
 void load(nb::module_& m) {
   m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
+  // The everyday-word service: the search asks its C++ face, but the module does not load
+  // without it.
+  nb::module_::import_("voxtrel.hanwords");
   m.attr("_HAN_RUN") = nb::module_::import_("re").attr("compile")(nb::str("[\u4e00-\u9fff]+"));
   const u32 pronouns = open_via_python(sealed::Id::kPronounsNumbers);
   nb::list chars;
@@ -131,11 +135,15 @@ nb::tuple search(const u32& raw, const u32& glossary, nb::handle limit, nb::hand
   const std::int64_t most = to_int(limit);
   if (most <= 0) return nb::tuple();
   const std::vector<u32> held = reserved_texts(reserved);
-  const std::vector<u32> words =
-      rh::glossary_words(glossary, [] { return open_via_python(sealed::Id::kGlossarySplit); });
+  // The split pattern is opened (through Python) once per glossary line, all before the
+  // search; the lines are then split and searched without the GIL.
+  std::vector<u32> opened(vx::text::splitlines(glossary).size());
+  for (u32& text : opened) text = open_via_python(sealed::Id::kGlossarySplit);
   std::vector<rh::Pair> pairs;
   {
     nb::gil_scoped_release nogil;
+    std::size_t next = 0;
+    const std::vector<u32> words = rh::glossary_words(glossary, [&] { return opened[next++]; });
     pairs = rh::search(raw, words, most, held);
   }
   PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(pairs.size()));
@@ -161,5 +169,7 @@ VX_MODULE(rhymes, m) {
       "path"_a, "The words of one word list, in file order, each at its first appearance.");
   m.def("common_han_sound_alikes", &search, "raw"_a, "glossary"_a = u32(), nb::kw_only(),
         "limit"_a = 8, "reserved"_a = nb::tuple(),
+        nb::sig("def common_han_sound_alikes(raw: str, glossary: str = '', *, limit: int = 8, "
+                "reserved: collections.abc.Sequence[str] = ()) -> tuple[tuple[str, str], ...]"),
         "Pairs (heard span, common word) of Han spans that sound exactly like a common word.");
 }

@@ -29,7 +29,8 @@ Candidates, in this order:
   an everyday rival counts: jieba's frequencies below the everyday threshold say little about
   modern speech (日活 is said far more often than 日货, whatever the old corpus counted). Every
   refused extra is named on the report. A jieba word whose reading an extra already has is left
-  to the known words (买点 beside the extras 埋点 and 卖点).
+  to the known words (买点 beside the extras 埋点 and 卖点), and so is every word of
+  tools/common_han_refuse.txt (coarse, insulting or loaded words no hint should propose).
 
 Known words (common_zh.txt): jieba words of two to six Han characters with a frequency of at
 least 20 that are not tagged as person names (nr, nrt, nrfg) and are not candidates. Below 20
@@ -47,6 +48,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXTRA = os.path.join(ROOT, "tools", "common_han_extra.txt")
+REFUSE = os.path.join(ROOT, "tools", "common_han_refuse.txt")
 CANDIDATES = os.path.join(ROOT, "voxtrel", "polish", "common_han.txt")
 KNOWN = os.path.join(ROOT, "voxtrel", "data", "common_zh.txt")
 SEALED = os.path.join(ROOT, "src", "polish", "rhymes", "sealed.txt")
@@ -101,9 +103,9 @@ def is_everyday(word, words):
     return freq >= EVERYDAY_MIN_FREQ and not (len(word) >= 3 and tag in NAME_TAGS)
 
 
-def read_extras():
+def read_list(path):
     out = []
-    with open(EXTRA, encoding="utf-8") as f:
+    with open(path, encoding="utf-8") as f:
         for line in f.read().splitlines():
             if line.startswith("#"):
                 continue
@@ -161,7 +163,8 @@ def build(words, report):
         return None
 
     candidates, seen, taken = [], set(), {}
-    for w in read_extras():
+    never = set(read_list(REFUSE))
+    for w in read_list(EXTRA):
         why = refusal(w, EVERYDAY_MIN_FREQ - 1)
         if why:
             report.append(f"extra {w} refused: {why}")
@@ -173,7 +176,7 @@ def build(words, report):
     for w in order:
         freq, tag, _ = words[w]
         if tag in CANDIDATE_TAGS and BAND[0] <= freq <= BAND[1] and w not in seen \
-                and not jieba_refusal(w) and tuple(lazy_pinyin(w)) not in taken:
+                and w not in never and not jieba_refusal(w) and tuple(lazy_pinyin(w)) not in taken:
             seen.add(w)
             candidates.append(w)
             taken[tuple(lazy_pinyin(w))] = w

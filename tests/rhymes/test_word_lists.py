@@ -34,6 +34,9 @@ def test_candidates():
     # Every candidate is indexed: none is wasted on a reading that two others already hold.
     assert sum(len(v) for v in R._INDEX.values()) == len(R._CANDIDATES)
     assert {"复盘", "周报", "网盘", "排期", "灰度", "埋点", "固件", "小程序"} <= set(R._CANDIDATES)
+    # Coarse and loaded words are never proposed, but stay known.
+    refused = set(R._load_words(ROOT / "tools" / "common_han_refuse.txt"))
+    assert "狗屁" in refused and not refused & set(R._CANDIDATES) and refused <= R._KNOWN
 
 
 def test_known_words():

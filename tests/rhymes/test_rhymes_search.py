@@ -137,3 +137,23 @@ def test_concurrent_calls_agree():
     for t in threads:
         t.join()
     assert failures == []
+
+
+def test_only_the_reading_of_the_whole_window_makes_a_hint(reference):
+    # 包 may also be read fu, so one combination of 包盘 is (fu, pan), the reading of 复盘: the
+    # index hit costs a check, and the confirmation (bao, pan) drops it.
+    assert "fu" in R._CHAR_SOUNDS["包"] and tuple(lazy_pinyin("包盘")) == ("bao", "pan")
+    counters = {}
+    assert search("包盘") == reference("包盘", counters=counters) == ()
+    assert counters == {"windows": 1, "probes": len(R._CHAR_SOUNDS["包"]), "checks": 1}
+
+
+def test_a_character_without_readings(reference):
+    # U+5159 has no entry in pypinyin's table: its windows give no combination, yet count as
+    # windows and enter the set of texts tried.
+    c = "\u5159"
+    assert c not in R._CHAR_SOUNDS
+    raw = f"{c}盘，{c}盘，付盘"
+    counters = {}
+    assert search(raw) == reference(raw, counters=counters) == (("付盘", "复盘"),)
+    assert counters == {"windows": 3, "probes": 1, "checks": 1}

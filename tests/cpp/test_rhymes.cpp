@@ -60,4 +60,9 @@ TEST(Rhymes, SearchAsTheEngineCallsIt) {
   EXPECT_EQ(rh::common_han_sound_alikes(U"埋店的数据", U"", 1), (Pairs{{U"埋店", U"埋点"}}));
   EXPECT_EQ(rh::search(U"这周付盘，周抱", {U"网盘"}, 8, {U""}),
             (Pairs{{U"付盘", U"复盘"}, {U"周抱", U"周报"}}));
+  // A glossary of 10,000 lines: the last line's words are excluded like the first's.
+  std::u32string glossary;
+  for (int i = 0; i < 10000; ++i) glossary += U"术语（别名、alias）\n";
+  EXPECT_EQ(rh::common_han_sound_alikes(U"我们下周做个付盘吧", glossary).size(), 1u);
+  EXPECT_TRUE(rh::common_han_sound_alikes(U"我们下周做个付盘吧", glossary + U"周会、复盘").empty());
 }

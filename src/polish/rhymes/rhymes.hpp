@@ -96,7 +96,8 @@ std::vector<Pair> search(u32v raw, const std::vector<u32>& glossary_words, std::
                          const std::vector<u32>& reserved);
 
 // The whole search as the engine calls it: glossary_words with the C++ opener of the sealed
-// split pattern, then search. `limit` <= 0 gives the empty result and opens nothing.
+// split pattern (opened once per call, at the first glossary line: the twin always gives the
+// same text), then search. `limit` <= 0 gives the empty result and opens nothing.
 //   common_han_sound_alikes(U"我们下周做个付盘", U"", 8, {}) -> (付盘, 复盘)
 std::vector<Pair> common_han_sound_alikes(u32v raw, u32v glossary = U"", std::int64_t limit = 8,
                                           const std::vector<u32>& reserved = {});

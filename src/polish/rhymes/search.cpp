@@ -244,8 +244,15 @@ std::vector<Pair> common_han_sound_alikes(u32v raw, u32v glossary, std::int64_t 
                                           const std::vector<u32>& reserved) {
   if (limit <= 0) return {};
   namespace sealed = vx::sealed::rhymes;
-  const std::vector<u32> words = glossary_words(glossary, [] {
-    return vx::assets::open_sealed(sealed::entry(sealed::Id::kGlossarySplit));
+  // The C++ twin gives the same text every time: it is opened once, at the first line.
+  u32 opened;
+  bool open = false;
+  const std::vector<u32> words = glossary_words(glossary, [&] {
+    if (!open) {
+      opened = vx::assets::open_sealed(sealed::entry(sealed::Id::kGlossarySplit));
+      open = true;
+    }
+    return opened;
   });
   return search(raw, words, limit, reserved);
 }

@@ -111,8 +111,8 @@ PIECES = ["付盘", "周抱", "王盘", "固建", "拍期", "埋店", "提示次
 texts = st.lists(st.one_of(st.sampled_from(ALPHABET), st.sampled_from(PIECES)), max_size=40).map("".join)
 
 
-@given(raw=texts, glossary=st.lists(st.one_of(st.sampled_from(ALPHABET), st.sampled_from(PIECES)),
-                                    max_size=8).map("".join),
+@given(raw=texts, glossary=st.lists(st.one_of(st.sampled_from(ALPHABET + ["（", "）", "、", "\r\n"]),
+                                              st.sampled_from(PIECES)), max_size=8).map("".join),
        reserved=st.lists(texts.map(lambda s: s[:3]), max_size=3),
        limit=st.integers(min_value=-1, max_value=5))
 def test_against_the_reference(raw, glossary, reserved, limit, reference):

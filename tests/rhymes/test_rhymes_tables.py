@@ -5,12 +5,13 @@ import re
 from pathlib import Path
 
 import pytest
+from hypothesis import given, settings, strategies as st
 from pypinyin import lazy_pinyin
 from pypinyin.contrib.tone_convert import to_normal
 from pypinyin.pinyin_dict import pinyin_dict as PINYIN_DICT
 
 import rhymes_reference as ref
-from voxtrel import assets, hanwords
+from voxtrel import _core, assets, hanwords
 from voxtrel.polish import rhymes as R
 
 HERE = Path(R.__file__).parent
@@ -138,3 +139,11 @@ def test_load_words_errors(tmp_path):
 def test_lists_are_packaged_beside_the_module():
     assert COMMON_HAN.is_file() and COMMON_ZH.is_file()
     assert os.path.dirname(R.__file__) == str(HERE)
+
+
+@settings(max_examples=300)
+@given(st.text(alphabet=st.sampled_from(list("飞书复盘aZ 1\u3000\t、，,；;／/|（）()【】[]「」“”\":：=＝→-·")),
+               max_size=30))
+def test_glossary_split_agrees_with_python_re(line):
+    pattern = assets._voxtrel_s(R._VOXTREL_SEALED[1])
+    assert _core.Regex(pattern).split(line) == re.split(pattern, line)

@@ -38,7 +38,7 @@ std::shared_ptr<const vx::re::Regex> split_pattern(const u32& source) {
 class Blocked {
  public:
   Blocked(u32v raw, const std::vector<u32>& first, const std::vector<u32>& second)
-      : raw_(raw), marked_(raw.size(), 0) {
+      : raw_(raw) {
     auto add = [&](const u32& text) {
       if (text.empty() || text.size() > raw_.size()) return;  // blocks nothing / never occurs
       auto it = std::find_if(by_length_.begin(), by_length_.end(),
@@ -56,18 +56,26 @@ class Blocked {
   // True when any offset of [a, b) is blocked.
   bool any(std::size_t a, std::size_t b) {
     scan_to(b);
+    reach(b);
     for (std::size_t i = a; i < b; ++i)
       if (marked_[i]) return true;
     return false;
   }
 
-  void mark(std::size_t a, std::size_t b) { std::fill(marked_.begin() + a, marked_.begin() + b, 1); }
+  void mark(std::size_t a, std::size_t b) {
+    reach(b);
+    std::fill(marked_.begin() + a, marked_.begin() + b, 1);
+  }
 
  private:
   struct Group {
     std::size_t length;
     TextSet texts;
   };
+  // The marks cover [0, end) at least: they grow with the search, not with the transcript.
+  void reach(std::size_t end) {
+    if (marked_.size() < end) marked_.resize(std::max(end, std::min(raw_.size(), 2 * marked_.size())), 0);
+  }
   // Marks every occurrence that starts before `end`.
   void scan_to(std::size_t end) {
     for (; scanned_ < end; ++scanned_) {

@@ -30,7 +30,8 @@ Candidates, in this order:
   modern speech (日活 is said far more often than 日货, whatever the old corpus counted). Every
   refused extra is named on the report. A jieba word whose reading an extra already has is left
   to the known words (买点 beside the extras 埋点 and 卖点), and so is every word of
-  tools/common_han_refuse.txt (coarse, insulting or loaded words no hint should propose).
+  tools/common_han_refuse.txt (coarse, insulting or loaded words, old offices and classical
+  phrasing, and fragments of jieba's dictionary that no hint should propose).
 
 Known words (common_zh.txt): jieba words of two to six Han characters with a frequency of at
 least 20 that are not tagged as person names (nr, nrt, nrfg) and are not candidates. Below 20

@@ -22,6 +22,12 @@ Candidates, in this order:
      which voxtrel.hanwords calls a word everyday (200; an everyday candidate would never be
      indexed), so words a speaker uses but that a recogniser's language model meets too seldom
      to write whole, and above the long tail of literary, dialect and name-like entries.
+     Two rules keep out words that correct text mimics all the time, which would otherwise be
+     proposed over ordinary speech: a two-character word whose reading two frequent
+     one-character words also have (救星 sounds like 就行, 来者 like 来着, 隔阂 like 个和), and a
+     three-character word that is an everyday word and one character more (市场部 sounds like
+     市场不, 实用性 like 使用性). Without them, 9 of 573 sentences of correct text in tests/data
+     got a hint; with them, none of about 1,360.
   Both parts leave out a word that holds a pronoun or number character (the search never tries
   such spans), a word that voxtrel.hanwords' rule calls everyday (it would never be indexed),
   and a word whose toneless reading a more frequent dictionary word of two or three characters

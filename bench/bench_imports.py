@@ -18,6 +18,7 @@ MODULES = [
     "voxtrel.polish.refiner",
     "voxtrel.polish.directives",
     "voxtrel.polish.clarify",
+    "voxtrel.polish.rhymes",
 ]
 RUNS = 7
 

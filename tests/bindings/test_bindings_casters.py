@@ -10,7 +10,7 @@ import textwrap
 import pytest
 
 from voxtrel import _core, hanwords
-from voxtrel.polish import directives, numbers, paragraphs, refiner, register
+from voxtrel.polish import clarify, directives, numbers, paragraphs, refiner, register, soundalike
 
 S = "\ud800"  # a lone surrogate: no str holding it can be encoded
 
@@ -43,12 +43,20 @@ SURROGATE_CALLS = {
     "directives._parse": "directives._parse('x', S)",
     "aliases.log_aliases": "aliases.log_aliases(S)",
     "assets.read_text": "assets.read_text(S)",
+    "clarify.apply": "clarify.apply('王敬，敬是安静的静' + S)",
+    "clarify._match_in target": "clarify._match_in('章先生', S)",
+    "clarify._cut": "clarify._cut(S, 0, 1)",
+    "soundalike.sound_alikes glossary": "soundalike.sound_alikes('Korvain', 'Korvane' + S, bool)",
+    "soundalike.han_sound_alikes raw": "soundalike.han_sound_alikes('墨穿' + S, '墨川')",
+    "soundalike._han_index list": "soundalike._han_index(['墨川', S])",
+    "soundalike._han_index iterator": "soundalike._han_index(iter(['墨川', S]))",
 }
 
 _SCRIPT = textwrap.dedent("""
     import json, sys
     from voxtrel import _core, assets, hanwords
-    from voxtrel.polish import aliases, directives, numbers, paragraphs, prompt, refiner, register
+    from voxtrel.polish import (aliases, clarify, directives, numbers, paragraphs, prompt, refiner,
+                                register, soundalike)
     S = "\\ud800"
     for name, call in json.loads(sys.argv[1]).items():
         try:
@@ -149,6 +157,8 @@ def test_offsets_take_index_objects():
     assert paragraphs.break_probability(Idx(30), Idx(2), "然后。", 50, 200.0) == \
         paragraphs.break_probability(30, 2, "然后。", 50, 200)
     assert _core.split("a b c", None, Idx(1)) == "a b c".split(None, 1)
+    assert clarify._cut("甲，乙，丙", Idx(2), Idx(4)) == clarify._cut("甲，乙，丙", 2, 4)
+    assert clarify._cut("甲，乙", False, True) == clarify._cut("甲，乙", 0, 1)
 
 
 def test_integer_errors_are_pythons():
@@ -163,6 +173,7 @@ def test_integer_errors_are_pythons():
         hanwords.starts_a_word("我们", 1.0)
     with pytest.raises(TypeError, match="'float' object cannot be interpreted as an integer"):
         paragraphs.at_most_two("x", 1.5)
+    assert clarify._cut("甲，乙", -10**30, 10**30) == clarify._cut("甲，乙", 0, 3)
     assert _core.split("a b c", None, -1) == "a b c".split(None, -1)
 
 

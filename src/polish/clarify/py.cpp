@@ -7,16 +7,12 @@
 // compiled, so their .pattern and .groupindex are the module's; the corrections themselves
 // match with the C++ tables.
 #include <nanobind/nanobind.h>
-#include <nanobind/stl/optional.h>
-#include <nanobind/stl/string.h>
-
-#include <climits>
 
 #include "polish/clarify/clarify.hpp"
 #include "polish/clarify/tables.hpp"
+#include "py/cast.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
-#include "py/text.hpp"
 #include "sealed/clarify.hpp"
 
 namespace nb = nanobind;
@@ -26,18 +22,6 @@ using cl::u32;
 using cl::u32v;
 
 namespace {
-
-// An integer argument as a Python slice reads it: any object with __index__, clamped to the
-// range of int64 (a slice clamps to the text's length anyway). Else a TypeError.
-std::int64_t to_int(nb::handle h) {
-  nb::object index = nb::steal(PyNumber_Index(h.ptr()));
-  if (!index.is_valid()) throw nb::python_error();
-  int overflow = 0;
-  long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-  if (overflow) return overflow > 0 ? LLONG_MAX : LLONG_MIN;
-  if (v == -1 && PyErr_Occurred()) throw nb::python_error();
-  return v;
-}
 
 // Builds the tables, opening the nine sealed pieces once each, in index order, through
 // voxtrel.assets._voxtrel_s (an error it raises fails the import unchanged), and sets the
@@ -99,20 +83,15 @@ VX_MODULE(clarify, m) {
     }
     nb::list out;
     for (const u32& item : items) out.append(vx::py::from_u32(item));
-    return nb::tuple(out);
+    return nb::typed<nb::tuple, nb::str, nb::ellipsis>(nb::tuple(out));
   }, "text"_a);
   m.def("_same_sound", &cl::same_sound, "a"_a, "b"_a, kNoGil);
-  m.def("_match_in", [](const u32& word, const u32& target) -> std::optional<u32> {
-    nb::gil_scoped_release nogil;
-    std::optional<u32v> found = cl::match_in(word, target);
-    if (!found) return std::nullopt;
-    return u32(*found);
-  }, "word"_a, "target"_a);
+  // The window found is a view into `word`, which its caster holds until the result is read.
+  m.def("_match_in", &cl::match_in, "word"_a, "target"_a, kNoGil);
   m.def("_replace_same_sound", &cl::replace_same_sound, "text"_a, "target"_a, kNoGil);
-  m.def("_cut", [](const u32& text, nb::handle start, nb::handle end) {
-    const std::int64_t s = to_int(start), e = to_int(end);
+  m.def("_cut", [](const u32& text, vx::py::Index start, vx::py::Index end) {
     nb::gil_scoped_release nogil;
-    return cl::cut(text, s, e);
+    return cl::cut(text, start, end);
   }, "text"_a, "start"_a, "end"_a);
 
   // The five corrections and the driver.
@@ -121,10 +100,7 @@ VX_MODULE(clarify, m) {
   m.def("_apply_split", &cl::apply_split, "text"_a, kNoGil);
   m.def("_apply_radical", &cl::apply_radical, "text"_a, kNoGil);
   m.def("_apply_retract", &cl::apply_retract, "text"_a, kNoGil);
-  m.def("_kind", [](const u32& word) {
-    nb::gil_scoped_release nogil;
-    return u32(cl::kind(word));
-  }, "word"_a);
+  m.def("_kind", &cl::kind, "word"_a, kNoGil);  // a view of a constant text
   m.def("_apply_change_of_mind", &cl::apply_change_of_mind, "text"_a, kNoGil);
   m.def("apply", &cl::apply, "text"_a, kNoGil);
 }

@@ -237,6 +237,42 @@ const Regex& Tables::starts_like_for(u32v kind) const {
   return never;
 }
 
+vx::re::PatternTable Tables::patterns() const {
+  vx::re::PatternTable out;
+  auto add = [&](std::string name, const Regex& re) { out.push_back({std::move(name), &re}); };
+  add("_ADDRESSEE", addressee);
+  add("_NOT_DIRECTIVE", not_directive);
+  add("_LAST_CLAUSE", last_clause);
+  for (std::size_t i = 0; i < emoji_words.size(); ++i)
+    add("_EMOJI_WORDS[" + std::to_string(i) + "]", emoji_words[i].word);
+  add("_CONCISE", concise);
+  add("_EMOJI", emoji.re);
+  add("_EMOJI_LOOSE", emoji_loose.re);
+  add("_EMOJI_BARE", emoji_bare.re);
+  add("_EMOJI_BARE_LOOSE", emoji_bare_loose.re);
+  add("_TRANSLATE", translate.re);
+  add("_TRANSLATE_LOOSE", translate_loose.re);
+  add("_TONE", tone.re);
+  add("_TONE_LOOSE", tone_loose.re);
+  add("_BRACKET", bracket);
+  add("_CLAUSE_SPLIT", clause_split);
+  add("_CLAUSE_SPLIT_KEPT", clause_split_kept);
+  add("_LIST", list);
+  add("_BARE_OK", bare_ok);
+  add("_CORRECTION_ALONE", correction_alone);
+  add("_CORRECTION_HEAD", correction_head);
+  add("_CLAUSE", clause);
+  for (const auto& [kind, re] : starts_like) {
+    std::string name = "_STARTS_LIKE[";
+    for (char32_t c : kind) name.push_back(static_cast<char>(c));  // the kinds are ASCII
+    add(name + "]", re);
+  }
+  add("_NEVER", never);
+  add("_REF_ANYWHERE", ref_anywhere);
+  add("_HELP_WORDS", help_words);
+  return out;
+}
+
 namespace {
 
 std::mutex g_mutex;  // serialises building; a failed build leaves nothing installed

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/named_patterns.hpp"
 #include "core/regex.hpp"
 #include "polish/directives/directives.hpp"
 
@@ -98,6 +99,9 @@ struct Tables {
 
   // The _STARTS_LIKE pattern of a kind, or _NEVER.
   const Regex& starts_like_for(u32v kind) const;
+
+  // Every compiled pattern, by the name Python sees it under, in load order (a test hook).
+  vx::re::PatternTable patterns() const;
 };
 
 const Tables& install(const Opener& open);

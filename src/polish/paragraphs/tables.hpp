@@ -8,6 +8,7 @@
 // the tables live as long as the process.
 #pragma once
 
+#include "core/named_patterns.hpp"
 #include "core/regex.hpp"
 #include "polish/paragraphs/paragraphs.hpp"
 
@@ -22,6 +23,12 @@ struct Tables {
   Regex numbered;      // _NUMBERED (groups: indent, number, mark, spacing, content)
   Regex top_priority;  // _TOP_PRIORITY (sealed)
   Regex separator;     // a blank-line separator: "\n\s*\n"
+
+  // Every compiled pattern, by name, in load order (a test hook).
+  vx::re::PatternTable patterns() const {
+    return {{"_LIST_LINE", &list_line}, {"_NUMBERED", &numbered},
+            {"_TOP_PRIORITY", &top_priority}, {"_SEPARATOR", &separator}};
+  }
 };
 
 const Tables& install(const u32& top_priority_source);

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/named_patterns.hpp"
 #include "core/regex.hpp"
 #include "polish/request/request.hpp"
 #include "sealed/prompt.hpp"
@@ -76,6 +77,14 @@ struct Tables {
   u32 short_keep_note, longform_filler_note, longform_structure_note, ordinal_paragraphs_note;
   vx::re::Regex item_ordinal;  // _ITEM_ORDINAL
   Hooks hooks;
+
+  // Every compiled pattern, by name, in load order (a test hook).
+  vx::re::PatternTable patterns() const {
+    return {{"_MARKER", &marker},
+            {"_COUNTED", &counted},
+            {"_SHORT_FILLERS", &short_fillers},
+            {"_ITEM_ORDINAL", &item_ordinal}};
+  }
 };
 
 // Builds the tables from the entries opened at load (`opened[i]` is sealed entry i; the

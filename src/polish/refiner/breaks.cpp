@@ -9,10 +9,12 @@
 
 namespace vx::refiner {
 
+BreakTables BreakTables::build() { return BreakTables{Regex(U"[。！？]")}; }
+
 u32 restore_sentence_breaks(u32v text, u32v raw) {
-  const Tables& t = tables();
+  const Regex& sentence_end = tables().breaks.sentence_end;
   if (vx::text::content_count(text) < static_cast<std::size_t>(CHAT_LONG_CHARS)) return u32(text);
-  const std::size_t text_breaks = t.brk.count(text), raw_breaks = t.brk.count(raw);
+  const std::size_t text_breaks = sentence_end.count(text), raw_breaks = sentence_end.count(raw);
   if (text_breaks + 1 >= raw_breaks) return u32(text);
 
   std::vector<std::size_t> raw_at, out_at;
@@ -31,7 +33,7 @@ u32 restore_sentence_breaks(u32v text, u32v raw) {
     for (std::size_t k = 0; k < block.size; ++k) mapped[block.a + k] = block.b + k;
 
   u32 chars(text);
-  t.brk.each(raw, [&](const re::Match& m) {
+  sentence_end.each(raw, [&](const re::Match& m) {
     const std::size_t p = m.start();
     // The last content character of the transcript before the mark.
     auto it = std::lower_bound(raw_at.begin(), raw_at.end(), p);

@@ -6,10 +6,12 @@
 // text. Offsets are code points. All patterns are compiled once (see tables.hpp) and are linear
 // in the length of the text: every function handles a 100,000-character text in milliseconds.
 //
-// Loading: the first call to any function builds the module's tables once (std::call_once);
-// when the Python module voxtrel.polish.refiner is imported first, it builds them through
-// Python (sealed texts opened by voxtrel.assets._voxtrel_s, number rewrites looked up in
-// voxtrel.polish.numbers); a C++-only caller gets them built through the C++ twins of those.
+// Loading: the module's tables are built once per process. Importing the Python module
+// voxtrel.polish.refiner builds them through Python (sealed texts opened by
+// voxtrel.assets._voxtrel_s, number rewrites looked up in voxtrel.polish.numbers); a C++-only
+// caller gets them built on its first call through the C++ twins of those. A Python module
+// whose C++ calls these functions imports voxtrel.polish.refiner first: were the tables already
+// built by C++, that import fails rather than run without its openers and rewrites (tables.hpp).
 // After that every table is read-only: all functions are safe on any number of threads at once.
 //
 // Python names: the C++ name is the Python name without its leading underscore

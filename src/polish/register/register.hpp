@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/named_patterns.hpp"
 #include "core/regex.hpp"
 
 namespace vx::reg {  // ("register" is a C++ keyword)
@@ -83,6 +84,11 @@ bool chat_lists(u32v raw, const SeparatorOpener& open_separator);
 struct Tables {
   vx::re::Regex ordinals;     // _ORDINALS: three capturing groups, alternatives
   vx::re::Regex report_head;  // _REPORT_HEAD
+
+  // Every compiled pattern, by name, in load order (a test hook).
+  vx::re::PatternTable patterns() const {
+    return {{"_ORDINALS", &ordinals}, {"_REPORT_HEAD", &report_head}};
+  }
 };
 
 // Builds the tables from the opened load-time texts (ordinal marks, report heading) exactly

@@ -1,9 +1,8 @@
 // Sentence breaks from the transcript: "，" back to the transcript's own sentence mark.
 #include <algorithm>
-#include <span>
 
-#include "core/seqmatch.hpp"
 #include "core/text.hpp"
+#include "polish/refiner/align.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -27,9 +26,7 @@ u32 restore_sentence_breaks(u32v text, u32v raw) {
   constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
   std::vector<std::size_t> mapped(raw_at.size(), kUnpaired);
   // The same pairing as difflib's SequenceMatcher(None, raw, text, autojunk=False).
-  vx::seqmatch::SequenceMatcher<char32_t> matcher{std::span<const char32_t>(raw_content),
-                                                  std::span<const char32_t>(out_content)};
-  for (const auto& block : matcher.matching_blocks())
+  for (const auto& block : matching_blocks(raw_content, out_content))
     for (std::size_t k = 0; k < block.size; ++k) mapped[block.a + k] = block.b + k;
 
   u32 chars(text);

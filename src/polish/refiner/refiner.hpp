@@ -127,7 +127,10 @@ u32 join_chat(const std::vector<ChatSentence>& sentences);
 // ---- sentence breaks from the transcript -------------------------------------------------
 // Puts the transcript's sentence marks back where the finished text has "，" after the same
 // (aligned) content character; only for texts of 40+ content characters whose transcript has
-// at least two more sentence ends. The result is exactly as long as `text`.
+// at least two more sentence ends. The result is exactly as long as `text`. The content
+// characters are aligned exactly as difflib.SequenceMatcher(None, raw, text, autojunk=False)
+// aligns them, in near-linear time also on repetitive text (align.hpp: 100,000 characters of
+// 是吧 repeated take milliseconds, where difflib's own search takes seconds).
 u32 restore_sentence_breaks(u32v text, u32v raw);
 
 }  // namespace vx::refiner

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "case_files.hpp"
+#include "core/text.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -25,11 +29,28 @@ TEST(Refiner, FirstUseFromManyThreadsBuildsOnce) {
 
 TEST(Refiner, CppApi) {
   EXPECT_EQ(rf::clean(U"“你好”"), U"你好");
-  EXPECT_EQ(rf::normalize(U"好的。我到了。", U"chat"), U"好的，我到了");
   EXPECT_EQ(rf::normalize_partial(U"你好。"), U"你好。");
   auto spans = rf::opaque_spans(U"看https://a.com/x，好");
   ASSERT_EQ(spans.size(), 1u);
   EXPECT_EQ(spans[0], rf::Span(1, 16));
+}
+
+// The pipeline's case file (tests/data/refiner_normalize.json, which the Python tests read as
+// well), through the C++ API: the tables built by C++ give the Python module's results.
+TEST(Refiner, NormalizeCaseFile) {
+  const auto data = nlohmann::json::parse(vx::testing::case_file("refiner_normalize.json"));
+  std::size_t rows = 0;
+  for (const char* part : {"cases", "former_bugs"}) {
+    for (const auto& c : data.at(part)) {
+      const std::string text = c.at(0), kind = c.at(1), expected = c.at(4);
+      EXPECT_EQ(vx::text::to_utf8(rf::normalize(vx::text::u(text), vx::text::u(kind),
+                                                c.at(2).get<bool>(), c.at(3).get<bool>())),
+                expected)
+          << part << ": " << text << " (" << kind << ")";
+      ++rows;
+    }
+  }
+  EXPECT_GT(rows, 10u);
 }
 
 // Loading order: once C++ has built the tables from the native openers and rewrites, the

@@ -2,12 +2,11 @@
 #include "polish/directives/tables.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "core/text.hpp"
+#include "core/load_once.hpp"
 #include "outside/assets/assets.hpp"
 #include "sealed/directives.hpp"
 
@@ -275,27 +274,22 @@ vx::re::PatternTable Tables::patterns() const {
 
 namespace {
 
-std::mutex g_mutex;  // serialises building; a failed build leaves nothing installed
-std::atomic<const Tables*> g_tables{nullptr};
+LoadOnce<Tables> g_tables;  // a failed build leaves nothing installed
 
 }  // namespace
 
 const Tables& install(const Opener& open) {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  const Tables* built = new Tables(open);  // never freed: it lives as long as the process
-  g_tables.store(built, std::memory_order_release);
-  return *built;
+  return g_tables.install("voxtrel.polish.directives", [&] { return Tables(open); });
 }
 
 const Tables& tables() {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  return install([](std::size_t i) {
-    return vx::assets::open_sealed(vx::sealed::directives::kEntries[i]);
+  return g_tables.get([] {
+    return Tables([](std::size_t i) {
+      return vx::assets::open_sealed(vx::sealed::directives::kEntries[i]);
+    });
   });
 }
 
-bool installed() noexcept { return g_tables.load(std::memory_order_acquire) != nullptr; }
+bool installed() noexcept { return g_tables.built(); }
 
 }  // namespace vx::directives

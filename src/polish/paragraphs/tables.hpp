@@ -1,11 +1,12 @@
 // The paragraphs module's compiled patterns, built once and read-only after.
 //
-// Loading: `install` builds the tables from the opened text of _TOP_PRIORITY exactly once per
-// process (later calls return the tables already built and ignore their argument); `tables`
-// returns them, opening the sealed text first through vx::assets::open_sealed if nothing
-// installed them yet. A failure while building (a pattern that does not compile, an opener that
-// throws) propagates and leaves nothing installed, so a later load may try again. Thread-safe;
-// the tables live as long as the process.
+// Loading (core/load_once.hpp): `install` builds the tables from the opened text of
+// _TOP_PRIORITY once per process, and throws std::logic_error when they already exist (built by
+// C++ first, the text it was handed would go unused); `tables` returns them, opening the sealed
+// text first through vx::assets::open_sealed if nothing installed them yet. A failure while
+// building (a pattern that does not compile, an opener that throws) propagates and leaves
+// nothing installed, so a later load may try again. Thread-safe; the tables live as long as
+// the process.
 #pragma once
 
 #include "core/named_patterns.hpp"

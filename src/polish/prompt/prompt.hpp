@@ -88,8 +88,9 @@ struct Tables {
 };
 
 // Builds the tables from the entries opened at load (`opened[i]` is sealed entry i; the
-// entries opened at each use may stand there as anything) exactly once per process; later
-// calls return the tables already built. A pattern that does not compile throws and installs
+// entries opened at each use may stand there as anything) once per process; throws
+// std::logic_error when they already exist (core/load_once.hpp: built by C++ first, the texts
+// and hooks handed in would go unused). A pattern that does not compile throws and installs
 // nothing.
 const Tables& install(const std::vector<u32>& opened, std::filesystem::path template_dir,
                       Hooks hooks);

@@ -1,10 +1,7 @@
 // Building the refiner's tables, once, in the module's load order; the two loads.
 #include "polish/refiner/tables.hpp"
 
-#include <atomic>
-#include <mutex>
-#include <stdexcept>
-
+#include "core/load_once.hpp"
 #include "outside/assets/assets.hpp"
 #include "outside/numbers/numbers.hpp"
 
@@ -101,12 +98,7 @@ vx::re::PatternTable Tables::patterns() const {
 
 namespace {
 
-// Who built the tables: nobody yet, the Python module's load, or C++ on first use.
-enum class Builder { kNone, kInstall, kNative };
-
-std::mutex g_mutex;  // held while building; never while calling Python
-Builder g_builder = Builder::kNone;
-std::atomic<const Tables*> g_tables{nullptr};  // never freed: it may hold Python callables
+LoadOnce<Tables> g_tables;
 
 NumberRewrites native_rewrites() {
   return {&vx::numbers::write_digits, &vx::numbers::spell_digits, &vx::numbers::group_mobile,
@@ -116,36 +108,22 @@ NumberRewrites native_rewrites() {
 }  // namespace
 
 const Tables& install(const SealedTexts& opened, NumberRewrites rewrites) {
-  std::lock_guard lock(g_mutex);
-  if (g_builder == Builder::kNative)
-    throw std::logic_error(
-        "the refiner's tables were already built by C++ from the native openers and number "
-        "rewrites; import voxtrel.polish.refiner before any module that calls the refiner");
-  if (g_builder == Builder::kInstall)
-    throw std::logic_error("the refiner's tables were already installed");
-  const Tables* built = new Tables(Tables::build(opened, std::move(rewrites)));
-  g_builder = Builder::kInstall;
-  g_tables.store(built, std::memory_order_release);
-  return *built;
+  return g_tables.install("voxtrel.polish.refiner",
+                          [&] { return Tables::build(opened, std::move(rewrites)); });
 }
 
 const Tables& tables() {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  std::lock_guard lock(g_mutex);
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  // Bind the number rewrites first, then open every sealed entry in index order.
-  NumberRewrites rewrites = native_rewrites();
-  namespace sealed = vx::sealed::refiner;
-  std::vector<u32> texts;
-  texts.reserve(sealed::kCount);
-  for (std::size_t i = 0; i < sealed::kCount; ++i)
-    texts.push_back(vx::assets::open_sealed(sealed::kEntries[i]));
-  const Tables* built = new Tables(Tables::build(SealedTexts(std::move(texts)), std::move(rewrites)));
-  g_builder = Builder::kNative;
-  g_tables.store(built, std::memory_order_release);
-  return *built;
+  return g_tables.get([] {
+    // Bind the number rewrites first, then open every sealed entry in index order.
+    NumberRewrites rewrites = native_rewrites();
+    namespace sealed = vx::sealed::refiner;
+    std::vector<u32> texts;
+    texts.reserve(sealed::kCount);
+    for (std::string_view blob : sealed::kEntries) texts.push_back(vx::assets::open_sealed(blob));
+    return Tables::build(SealedTexts(std::move(texts)), std::move(rewrites));
+  });
 }
 
-bool installed() noexcept { return g_tables.load(std::memory_order_acquire) != nullptr; }
+bool installed() noexcept { return g_tables.built(); }
 
 }  // namespace vx::refiner

@@ -91,9 +91,10 @@ struct Tables {
   }
 };
 
-// Builds the tables from the opened load-time texts (ordinal marks, report heading) exactly
-// once per process; later calls return the tables already built. A pattern that does not
-// compile throws vx::re::error and installs nothing.
+// Builds the tables from the opened load-time texts (ordinal marks, report heading) once per
+// process; throws std::logic_error when they already exist (core/load_once.hpp: built by C++
+// first, the texts handed in would go unused). A pattern that does not compile throws
+// vx::re::error and installs nothing.
 const Tables& install(const u32& ordinals, const u32& report_head);
 // The tables, built through the C++ opener first if nothing installed them yet.
 const Tables& tables();

@@ -15,7 +15,8 @@ from voxtrel import _core
 SHIPPED_MODULES = ["refiner", "paragraphs", "register", "directives", "prompt"]
 SHIPPED = [(module, name, source, flags)
            for module in SHIPPED_MODULES
-           for name, source, flags in importlib.import_module("voxtrel.polish." + module)._patterns()]
+           for name, source, flags
+           in importlib.import_module("voxtrel.polish." + module)._patterns()]
 
 
 def han_words(source):

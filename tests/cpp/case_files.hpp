@@ -45,7 +45,9 @@ inline std::vector<CaseRow> tsv_rows(const std::string& name, bool newlines = fa
       std::size_t tab = l.find('\t', from);
       std::string cell = l.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
       if (newlines)
-        for (std::size_t at; (at = cell.find("\\n")) != std::string::npos;) cell.replace(at, 2, "\n");
+        for (std::size_t at = cell.find("\\n"); at != std::string::npos;
+             at = cell.find("\\n", at + 1))
+          cell.replace(at, 2, "\n");
       row.cells.push_back(std::move(cell));
       if (tab == std::string::npos) break;
       from = tab + 1;

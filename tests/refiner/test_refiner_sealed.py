@@ -63,7 +63,7 @@ def test_cn_numeral_class():
     assert not any(num.fullmatch(c) for c in "个的是A1")
 
 
-# ---- spoken fillers (_LEAD_PAUSE to _TOPIC_ZHEGE) --------------------------------------------------------
+# ---- spoken fillers (_LEAD_PAUSE to _TOPIC_ZHEGE) ------------------------------------------------
 
 def at_start(name, text):
     m = py(name).match(text)

@@ -3,10 +3,8 @@
 Prints the time per call for each size; linear work grows about tenfold per step, quadratic
 work a hundredfold. Figures only: nothing is asserted.
 """
-import re
 import time
 
-import voxtrel.assets as assets
 from voxtrel import _core
 from voxtrel.polish import refiner as r
 
@@ -25,11 +23,12 @@ RULE_INPUTS = {
     "single_item_paragraphs": ["要带：\n1. 护照\n\n另外。\n"],
 }
 
-# Long runs for every sealed pattern, searched (or matched, for those used at the start only).
+# Long runs for every pattern of the module's own table, searched (or matched, for those used
+# at the start of a text only).
 PATTERN_PIECES = ["嗯", "，", " ", "那个", "\n", "以上", "是", "定", "我们明天开会，"]
-ANCHORED = {2, 3, 4, 22, 24}
-FLAGS = {1: re.I, 24: re.S}
-CLASS_BODIES = {0, 21}
+ANCHORED = {"_LEAD_PAUSE", "_ANSWER_HEAD", "_LEAD_NAGE", "_GREETING", "_OPENER", "_FENCE",
+            "_LIST_ITEM", "_LIST_FIRST", "_NUMBERED_LINE", "_BULLET_LINE",
+            "_SINGLE_NUMBERED_LINE", "_ENUM_CONTINUES"}
 
 
 def per_call(fn, arg, budget=0.3):
@@ -55,15 +54,11 @@ def main():
     for name, pieces in RULE_INPUTS.items():
         for piece in pieces:
             row(f"{name} × {piece!r}"[:57], getattr(r, name), piece)
-    opened = [assets._voxtrel_s(blob) for blob in r._VOXTREL_SEALED]
-    for i, text in enumerate(opened):
-        if i in CLASS_BODIES:
-            continue
-        pattern = _core.Regex(text, int(FLAGS.get(i, 0)))
-        use = pattern.match if i in ANCHORED else (lambda s, p=pattern: p.findall(s))
+    for name, source, flags in r._patterns():
+        pattern = _core.Regex(source, flags)
+        use = pattern.match if name in ANCHORED else (lambda s, p=pattern: p.findall(s))
         worst = max(PATTERN_PIECES, key=lambda p: per_call(use, p * (10_000 // len(p)), 0.05))
-        row(f"sealed entry {i} × {worst!r} (slowest run)", use, worst)
-
+        row(f"{name} × {worst!r} (slowest run)", use, worst)
 
 if __name__ == "__main__":
     main()

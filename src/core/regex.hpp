@@ -93,7 +93,13 @@ class Spans {
     if (n > kInline) heap_.resize(n);
   }
   std::ptrdiff_t& operator[](std::size_t i) { return n_ > kInline ? heap_[i] : inline_[i]; }
+  // GCC 12 reports -Warray-bounds here when a caller asks for a constant group past the inline
+  // array (group 5 is offset 10): on the inline branch, which only n_ <= kInline takes and where
+  // such an offset never falls. A false positive, silenced for this one line.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
   std::ptrdiff_t operator[](std::size_t i) const { return n_ > kInline ? heap_[i] : inline_[i]; }
+#pragma GCC diagnostic pop
   std::size_t size() const { return n_; }
 
  private:

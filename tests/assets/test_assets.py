@@ -17,6 +17,12 @@ from voxtrel import _core, _sealring, usage
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 fixture = _core.sealed_fixture
 
+
+def fixture_blob(name):
+    """The fixture's sealed entry named `name`."""
+    return fixture._VOXTREL_SEALED[fixture.NAMES.index(name)]
+
+
 # tests/data/sealed_fixture.txt, as the sealed.txt rules read it.
 FIXTURE = [
     ("_PLAIN", "你好，世界。"),
@@ -200,7 +206,7 @@ def test_key_never_in_build_files():
 # --- damaged blobs ----------------------------------------------------------------------------
 
 def test_damaged_blobs_raise_value_error(tmp_path):
-    good = fixture._VOXTREL_SEALED[0]
+    good = fixture_blob("_PLAIN")
     cases = [
         (b"", "does not start with VXS1"),
         (b"VXS", "does not start with VXS1"),
@@ -217,7 +223,7 @@ def test_damaged_blobs_raise_value_error(tmp_path):
             assets._voxtrel_s(blob)
 
     # every byte of a short blob (here the empty text: magic, nonce and tag only) matters
-    empty = fixture._VOXTREL_SEALED[4]
+    empty = fixture_blob("_EMPTY")
     assert len(empty) == 32 and assets._voxtrel_s(empty) == ""
     for blob in (empty, good):
         for i in range(len(blob)):
@@ -234,7 +240,7 @@ def test_damaged_blobs_raise_value_error(tmp_path):
 
 
 def test_seal_error_from_another_module_is_a_value_error():
-    good = fixture._VOXTREL_SEALED[0]
+    good = fixture_blob("_PLAIN")
     assert fixture.open_blob(good) == FIXTURE[0][1]
     with pytest.raises(ValueError, match=re.escape(AUTH)):
         fixture.open_blob(good[:-1] + bytes([good[-1] ^ 1]))

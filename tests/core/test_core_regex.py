@@ -1,4 +1,5 @@
 """voxtrel._core.Regex against Python's own re, which is the oracle."""
+import importlib
 import re
 import sys
 import threading
@@ -9,60 +10,20 @@ from hypothesis import HealthCheck, assume, given, settings, strategies as st
 
 from voxtrel import _core
 
-# Class bodies the library's patterns are built from. _HAN and _CN_NUMERAL are sealed in the
-# library; these stand-ins have the same shape (single characters and ranges).
-HAN = r"\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff"
-ALNUM = "A-Za-z0-9À-ÖØ-öø-ɏ"
-STOP = "，。？！；：、“”‘’（）《》【】"
-CN_NUMERAL = "零〇一二两三四五六七八九十百千万亿"
-CLOSERS = "”’」』）)】》"
+# Every pattern the library's modules compile, read from each module's own tables (the
+# _patterns() hook): (module, name, source, flags), flags with Python's values.
+SHIPPED_MODULES = ["refiner", "paragraphs", "register", "directives", "prompt"]
+SHIPPED = [(module, name, source, flags)
+           for module in SHIPPED_MODULES
+           for name, source, flags
+           in importlib.import_module("voxtrel.polish." + module)._patterns()]
 
-OPAQUE = "|".join([
-    r"```.*?```",
-    r"`[^`\n]+`",
-    r"(?:https?://|ftp://|www\.)[A-Za-z0-9.\-_~%:@]+(?:[/?#][^\s" + STOP + r"]*)?",
-    r"[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)+",
-    r"(?<![A-Za-z0-9])(?:~|\.{1,2})/[^\s" + STOP + r"]*",
-    r"(?<![A-Za-z0-9/:.])/[A-Za-z0-9._\-]+/[^\s" + STOP + r"]*",
-    r"(?<![A-Za-z0-9])[A-Za-z]:\\[^\s" + STOP + r"]*",
-])
 
-# Every fixed pattern the text-polishing rules use, with its flags.
-FIXED = [
-    ("_HAN_RE", "[" + HAN + "]", 0),
-    ("_LIST_ITEM", r"[ \t]*(?:\d{1,3}[.、)）](?!\d)|[（(]\d{1,3}[)）]|[-•*·][ \t])", 0),
-    ("_CONTENT", r"[\u4e00-\u9fffA-Za-z0-9]", 0),
-    ("_OPAQUE", OPAQUE, re.S),
-    ("_FENCE", r"\A```(?:[^\n`]*\n)?(?P<body>.*?)\n?```\Z", re.S),
-    ("_INVISIBLE", r"[\u200b\u200e\u200f\u2060\ufeff]", 0),
-    ("_LINE_END_SPACE", r"[ \t\N{NO-BREAK SPACE}\N{IDEOGRAPHIC SPACE}]+$", re.M),
-    ("_SPACE_RUN", r"(?<=\S)[ \t\N{NO-BREAK SPACE}]{2,}", 0),
-    ("_BLANK_LINES", r"\n{3,}", 0),
-    ("_HALF_AFTER_HAN", r"(?<=[" + HAN + r"])(?:[,?!:;]+|\.(?![." + ALNUM + r"]))[ \t]*", 0),
-    ("_LOOSE_BOUNDARY",
-     r"(?<=[" + HAN + r"])[ \t]+(?=[" + ALNUM + r"])|(?<=[" + ALNUM + r"%‰°℃])[ \t]+(?=[" + HAN + r"])", 0),
-    ("_LOOSE_NOT_NUMERAL",
-     r"(?<=[" + HAN + r"])(?<![" + CN_NUMERAL + r"])[ \t]+(?=[" + ALNUM + r"])|(?<=[" + ALNUM
-     + r"%‰°℃])[ \t]+(?=[" + HAN + r"])(?![" + CN_NUMERAL + r"])", 0),
-    ("_HASHTAG", r"(?<![" + ALNUM + r"])#[^\s" + STOP + r",;!?#]+", 0),
-    ("_SPACED_BOUNDARY",
-     r"(?<=[" + HAN + r"])[ \t]*(?=[" + ALNUM + r"]|[$¥€£+\-]\d)|(?<=[" + ALNUM + r"%‰°℃])[ \t]*(?=["
-     + HAN + r"])", 0),
-    ("_TRAILING_PAUSE", r"[，,、；;]+\s*$", 0),
-    ("_TAIL_HUM", r"(?<=[，,。.！!？?…])\s*嗯+[。.！!…]?\s*$", 0),
-    ("spoken extras 4", r"的(?=[，,]?或者)", 0),
-    ("spoken extras 5", r"(?<=任何)的", 0),
-    ("clause end", r"[。！？?\n]", 0),
-    ("_LIST_FIRST", r"^\s*1\s*[.、．]\s*\S", 0),
-    ("_NUMBERED_LINE", r"^\s*\d+\s*[.、．]\s*\S", 0),
-    ("_BULLET_LINE", r"^(\s*)[•·]\s*(\S.*)$", 0),
-    ("_SINGLE_NUMBERED_LINE", r"^[ \t]*(\d{1,3})[.、．](?!\d)[ \t]*(\S.*)$", 0),
-    ("_INLINE_FULLWIDTH_NUMBER", r"\d{1,3}．(?!\d)[ \t]*\S", 0),
-    ("sections", r"\n\s*\n", 0),
-    ("_CHAT_END", "(?<!。)。(?![。" + CLOSERS + "])|[？！]+(?![" + CLOSERS + "])", 0),
-    ("_NO_COMMA_END", "(?:[，、：；？！…~～。]|[？！…。][" + CLOSERS + "]+)$", 0),
-    ("_BREAK", "[。！？]", 0),
-]
+def han_words(source):
+    """The runs of Han characters a pattern text spells out, and each of their characters."""
+    runs = re.findall(r"[\u3400-\u9fff]+", source)
+    return sorted(set(runs) | {c for run in runs for c in run})
+
 
 # Characters where Python's and PCRE2's readings of white space, digits and words differ or
 # could: U+001C and U+0085 are white space to Python only; U+200B and U+FEFF are no white space.
@@ -74,7 +35,6 @@ TOKENS = TRICKY + [
     "$", "¥", "+", "…", "~", "～", "_", "http://", "https://", "www.", "ftp://", "a.b", "~/", "../",
     "C:\\", "x@y.cn", "/usr/lib", "#话题",
 ]
-texts = st.lists(st.sampled_from(TOKENS), max_size=14).map("".join)
 
 
 def same_match(ours, theirs):
@@ -125,13 +85,16 @@ def check_everything(ours, theirs, s, pos=0, endpos=None, lastindex=True):
         assert ours.split(s, maxsplit) == theirs.split(s, maxsplit)
 
 
-@pytest.mark.parametrize("name,pattern,flags", FIXED, ids=[f[0] for f in FIXED])
-@given(s=texts, data=st.data())
+@pytest.mark.parametrize("module,name,pattern,flags", SHIPPED,
+                         ids=[f"{m}.{n}" for m, n, _, _ in SHIPPED])
+@given(data=st.data())
 @settings(suppress_health_check=[HealthCheck.function_scoped_fixture])
-def test_fixed_patterns(name, pattern, flags, s, data):
+def test_shipped_patterns(module, name, pattern, flags, data):
     theirs = re.compile(pattern, flags)
     ours = _core.Regex(pattern, flags)
     assert ours.groups == theirs.groups and ours.groupindex == dict(theirs.groupindex)
+    # The generic pieces, and the words the pattern itself spells, so its Chinese cues match.
+    s = data.draw(st.lists(st.sampled_from(TOKENS + han_words(pattern)), max_size=14).map("".join))
     check_everything(ours, theirs, s)
     pos = data.draw(st.integers(0, len(s) + 1))
     endpos = data.draw(st.integers(0, len(s) + 1))
@@ -387,7 +350,7 @@ def test_long_subjects_match_like_python():
 def test_threads_share_compiled_patterns():
     text = ("今天 我们讨论了 https://example.com/路径 和 x@y.cn，然后 1. 第一项；2） 第二项。\n"
             "嗯，好的。。 ＃标签 #话题 C:\\temp\\a  ~/notes/a.md \u3000 ") * 40
-    pats = [_core.Regex(p, f) for _, p, f in FIXED]
+    pats = [_core.Regex(p, f) for _, _, p, f in SHIPPED]
 
     def work():
         out = []
@@ -408,4 +371,5 @@ def test_threads_share_compiled_patterns():
     for t in threads:
         t.join()
     assert all(r == serial for r in results)
-    assert serial[3][0] == re.compile(OPAQUE, re.S).sub("<\\g<0>>", text)
+    for (_, _, p, f), (subbed, _, _) in zip(SHIPPED, serial):
+        assert subbed == re.compile(p, f).sub("<\\g<0>>", text), p

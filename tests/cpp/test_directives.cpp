@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "case_files.hpp"
+#include "core/text.hpp"
 #include "outside/assets/assets.hpp"
 #include "polish/directives/directives.hpp"
 #include "polish/directives/tables.hpp"
@@ -70,4 +72,30 @@ TEST(Directives, CppApi) {
   EXPECT_EQ(dv::apply_bracket(U"今天下雨，我们改期。周五再见", U"我们改期"),
             U"今天下雨（我们改期）周五再见");
   EXPECT_EQ(dv::plain(U"a_b，C😊"), U"abC");
+}
+
+// The module's case file (tests/data/directives_split.tsv, which the Python tests read as well),
+// through the C++ API: raw, kind ("-": no directive), value, body, spoken.
+TEST(Directives, SplitCaseFile) {
+  const auto rows = vx::testing::tsv_rows("directives_split.tsv", true);
+  ASSERT_GT(rows.size(), 50u);
+  for (const auto& row : rows) {
+    SCOPED_TRACE("directives_split.tsv line " + std::to_string(row.line) + ": " + row.cells[0]);
+    const std::u32string raw = vx::text::u(row.cells[0]);
+    const auto [body, directive] = dv::split_directive(raw);
+    if (row.cells.at(1) == "-") {
+      EXPECT_EQ(body, raw);
+      EXPECT_FALSE(directive.has_value());
+      continue;
+    }
+    ASSERT_EQ(row.cells.size(), 5u);
+    ASSERT_TRUE(directive.has_value());
+    const std::u32string kind = vx::text::u(row.cells[1]), value = vx::text::u(row.cells[2]);
+    EXPECT_EQ(body, vx::text::u(row.cells[3]));
+    EXPECT_EQ(directive->kind, kind);
+    EXPECT_EQ(directive->spoken, vx::text::u(row.cells[4]));
+    EXPECT_EQ(directive->emoji, kind == U"emoji" ? value : U"");
+    EXPECT_EQ(directive->lang, kind == U"translate" ? value : U"");
+    EXPECT_EQ(directive->tone, kind == U"tone" ? value : U"");
+  }
 }

@@ -1,10 +1,66 @@
-// The C++ face of the number rewrites, as the refiner calls it (the rules themselves are
-// tested through Python against tests/data/numbers_cases.tsv).
+// The C++ face of the number rewrites, as the refiner calls it, on the rows of the module's
+// case file (tests/data/numbers_cases.tsv, which the Python tests read as well).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "case_files.hpp"
+#include "core/text.hpp"
 #include "outside/numbers/numbers.hpp"
 
 namespace vn = vx::numbers;
+
+namespace {
+
+using Rewrite = std::u32string (*)(std::u32string_view);
+const Rewrite kChain[] = {vn::write_digits, vn::spell_digits, vn::group_mobile, vn::half_hour};
+
+std::u32string chain(std::u32string text) {
+  for (Rewrite r : kChain) text = r(text);
+  return text;
+}
+
+}  // namespace
+
+TEST(Numbers, CaseFile) {
+  const std::map<std::string, Rewrite> by_name = {{"write_digits", vn::write_digits},
+                                                  {"spell_digits", vn::spell_digits},
+                                                  {"group_mobile", vn::group_mobile},
+                                                  {"half_hour", vn::half_hour}};
+  const auto rows = vx::testing::tsv_rows("numbers_cases.tsv");
+  ASSERT_GT(rows.size(), 100u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.cells.size(), 4u) << "line " << row.line;
+    const std::string& func = row.cells[0];
+    const std::u32string text = vx::text::u(row.cells[1]);
+    const std::string& expected = row.cells[2];
+    SCOPED_TRACE("numbers_cases.tsv line " + std::to_string(row.line) + ": " + row.cells[1]);
+    if (func == "parse") {
+      // The Python expected value: None, an int, or Decimal('…') with its written places.
+      const auto got = vn::parse(text);
+      if (expected == "None") {
+        EXPECT_FALSE(got.has_value());
+      } else if (expected.rfind("Decimal('", 0) == 0) {
+        ASSERT_TRUE(got.has_value());
+        EXPECT_FALSE(got->is_integer());
+        EXPECT_EQ(got->to_string(), expected.substr(9, expected.size() - 11));
+      } else {
+        ASSERT_TRUE(got.has_value());
+        EXPECT_TRUE(got->is_integer());
+        EXPECT_EQ(got->to_string(), expected);
+      }
+    } else if (func == "pipeline") {
+      EXPECT_EQ(vx::text::to_utf8(chain(text)), expected);
+    } else if (func == "same") {
+      for (Rewrite r : kChain) EXPECT_EQ(r(text), text);
+      EXPECT_EQ(chain(text), text);
+    } else {
+      ASSERT_TRUE(by_name.count(func)) << func;
+      EXPECT_EQ(vx::text::to_utf8(by_name.at(func)(text)), expected);
+    }
+  }
+}
 
 TEST(Numbers, RewritesInOrder) {
   std::u32string s = U"明天下午三点半给幺三八一二三四五六七八打电话，预算两千";

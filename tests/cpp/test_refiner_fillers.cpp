@@ -16,18 +16,17 @@ using namespace vx::refiner;
 namespace {
 
 // The refiner's sealed entries, opened as the module opens them.
-std::vector<u32> sealed_texts() {
+SealedTexts sealed_texts() {
   std::vector<u32> entries;
-  for (std::size_t i = 0; i < vx::sealed::refiner::kCount; ++i)
-    entries.push_back(vx::assets::open_sealed(vx::sealed::refiner::kEntries[i]));
-  return entries;
+  for (std::string_view blob : vx::sealed::refiner::kEntries)
+    entries.push_back(vx::assets::open_sealed(blob));
+  return SealedTexts(std::move(entries));
 }
 
 }  // namespace
 
 TEST(RefinerFillers, SealedEntriesCompile) {
   const auto opened = sealed_texts();
-  ASSERT_EQ(opened.size(), 29u);
   const FillerTables t = FillerTables::build(opened);
   EXPECT_TRUE(t.answer_tied_to_end);  // the shipped answer pattern takes the linear path
   EXPECT_EQ(t.spoken_extras.size(), 7u);
@@ -76,7 +75,7 @@ TEST(RefinerFillers, WindowedAnswerSearchMatchesFullSearch) {
 // far back, holds it.
 TEST(RefinerFillers, UntiedAnswerPatternSearchesTheWholeTextBefore) {
   auto opened = sealed_texts();
-  opened[11] = U"好的";
+  opened[Id::kAnswerBeforeParticle] = U"好的";
   const FillerTables t = FillerTables::build(opened);
   EXPECT_FALSE(t.answer_tied_to_end);
   const u32 gap(500, U'字');
@@ -88,8 +87,8 @@ TEST(RefinerFillers, UntiedAnswerPatternSearchesTheWholeTextBefore) {
 TEST(RefinerFillers, EmptyMatchIsNoCut) {
   // A leading-pause pattern that could match nothing is never taken as a cut.
   auto opened = sealed_texts();
-  opened[2] = U"呃*";
-  opened[4] = U"那个?";
+  opened[Id::kLeadPause] = U"呃*";
+  opened[Id::kLeadNage] = U"那个?";
   const FillerTables t = FillerTables::build(opened);
   EXPECT_EQ(drop_leading_filler(t, U"  我们走吧"), U"  我们走吧");
   EXPECT_EQ(drop_leading_filler(t, U"呃我们走吧"), U"我们走吧");

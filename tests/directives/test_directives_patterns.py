@@ -18,7 +18,8 @@ import voxtrel.assets as assets
 from voxtrel import _core
 from voxtrel.polish import directives as d
 
-OPENED = [assets._voxtrel_s(blob) for blob in d._VOXTREL_SEALED]
+# The sealed pieces by name, opened in index order.
+OPENED = dict(zip(d._SEALED_NAMES, (assets._voxtrel_s(blob) for blob in d._VOXTREL_SEALED)))
 ROOT = Path(__file__).resolve().parents[2]
 
 # Every compiled pattern of the module, by name.
@@ -76,7 +77,8 @@ def test_emoji_words_rows():
     stored = [i for i in range(28) if i not in plain]
     for i, word in plain.items():
         assert d._EMOJI_WORDS[i][0].pattern == word
-    assert [d._EMOJI_WORDS[i][0].pattern for i in stored] == OPENED[3:20]
+    assert [d._EMOJI_WORDS[i][0].pattern for i in stored] == [
+        text for name, text in OPENED.items() if name.startswith("_EMOJI_WORD_")]
     # No row finds a word in the empty name; a row that did would hide every later one.
     assert not any(w.search("") for w, _ in d._EMOJI_WORDS)
 
@@ -91,7 +93,8 @@ def test_lookup_tables():
                               "自然", "简洁", "简短", "简单", "短", "精简", "简练", "礼貌", "客气",
                               "温和", "委婉", "柔和"]
     assert [d._TONES[k] for k in ("专业", "自然", "短", "柔和")] == ["正式", "口语", "精简", "客气"]
-    assert (d._REF, d._BARE_EMOJI, d._POSITION) == (OPENED[2], OPENED[20], OPENED[21])
+    assert (d._REF, d._BARE_EMOJI, d._POSITION) == (
+        OPENED["_REF"], OPENED["_BARE_EMOJI"], OPENED["_POSITION"])
     assert list(d._STARTS_LIKE) == ["emoji", "translate", "tone", "list"]
 
 
@@ -101,16 +104,19 @@ def test_plain_patterns():
     assert d._CLAUSE_SPLIT.pattern == "[，,。！？!?；;\\n]"
     assert d._CLAUSE.pattern == "[^。！？!?；;\\n，,]+"
     assert d._NEVER.pattern == "(?!)"
-    assert d._CONCISE.pattern == "^(?:把|将)?(?P<ref>" + OPENED[2] + OPENED[22] + OPENED[2] + OPENED[23]
-    assert d._LIST.pattern == OPENED[35] + OPENED[2] + OPENED[36]
-    assert d._STARTS_LIKE["emoji"].pattern == "^" + OPENED[21] + OPENED[40]
-    assert d._STARTS_LIKE["translate"].pattern == "^(?:把|将)?" + OPENED[2] + OPENED[41]
-    assert d._STARTS_LIKE["tone"].pattern == "^(?:把|将)?(?:" + OPENED[2] + OPENED[42]
-    assert d._STARTS_LIKE["list"].pattern == OPENED[43] + OPENED[2] + OPENED[44]
-    assert d._REF_ANYWHERE.pattern == OPENED[2] + OPENED[45]
-    for name, i in (("_ADDRESSEE", 0), ("_NOT_DIRECTIVE", 1), ("_BRACKET", 34), ("_BARE_OK", 37),
-                    ("_CORRECTION_ALONE", 38), ("_CORRECTION_HEAD", 39), ("_HELP_WORDS", 46)):
-        assert getattr(d, name).pattern == OPENED[i]
+    o = OPENED
+    assert d._CONCISE.pattern == ("^(?:把|将)?(?P<ref>" + o["_REF"] + o["_CONCISE_MID"] + o["_REF"]
+                                  + o["_CONCISE_END"])
+    assert d._LIST.pattern == o["_LIST_HEAD"] + o["_REF"] + o["_LIST_END"]
+    assert d._STARTS_LIKE["emoji"].pattern == "^" + o["_POSITION"] + o["_STARTS_EMOJI"]
+    assert d._STARTS_LIKE["translate"].pattern == "^(?:把|将)?" + o["_REF"] + o["_STARTS_TRANSLATE"]
+    assert d._STARTS_LIKE["tone"].pattern == "^(?:把|将)?(?:" + o["_REF"] + o["_STARTS_TONE"]
+    assert d._STARTS_LIKE["list"].pattern == (o["_STARTS_LIST_HEAD"] + o["_REF"]
+                                              + o["_STARTS_LIST_END"])
+    assert d._REF_ANYWHERE.pattern == o["_REF"] + o["_REF_ANYWHERE_END"]
+    for name in ("_ADDRESSEE", "_NOT_DIRECTIVE", "_BRACKET", "_BARE_OK", "_CORRECTION_ALONE",
+                 "_CORRECTION_HEAD", "_HELP_WORDS"):
+        assert getattr(d, name).pattern == OPENED[name]
 
 
 def test_builders():
@@ -125,13 +131,17 @@ def test_builders():
     assert d._tone_pattern(False).pattern == d._TONE.pattern
     assert d._tone_pattern(loose="yes").pattern == d._TONE_LOOSE.pattern
     o = OPENED
-    assert d._EMOJI.pattern == ("^" + o[21] + "(?:再)?" + o[25] + o[26] + "[一-鿿A-Za-z]{0,6}?"
-                                ")(?:的)?" + o[24] + o[27])
-    assert d._TRANSLATE_LOOSE.pattern == ("^(?:把|将)?(?P<ref>" + o[2] + ")?(?:帮我)?(?:" + o[28]
-                                          + ")?(?P<lang>英语|英文|日语|日文|中文|汉语" + o[29])
-    assert d._TONE.pattern == ("^(?:把|将)?(?P<ref>" + o[2] + o[30] + o[31] + o[32]
+    assert d._EMOJI.pattern == ("^" + o["_POSITION"] + "(?:再)?" + o["_EMOJI_VERB"]
+                                + o["_EMOJI_COUNT"] + "[一-鿿A-Za-z]{0,6}?"
+                                ")(?:的)?" + o["_EMOJI_NOUN"] + o["_EMOJI_END"])
+    assert d._TRANSLATE_LOOSE.pattern == ("^(?:把|将)?(?P<ref>" + o["_REF"] + ")?(?:帮我)?(?:"
+                                          + o["_TRANSLATE_VERB"]
+                                          + ")?(?P<lang>英语|英文|日语|日文|中文|汉语"
+                                          + o["_TRANSLATE_END"])
+    assert d._TONE.pattern == ("^(?:把|将)?(?P<ref>" + o["_REF"] + o["_TONE_REF_END"]
+                               + o["_TONE_VERB"] + o["_TONE_DEGREE"]
                                + "正式|书面|官方|严肃|专业|口语|随意|轻松|亲切|自然|简洁|简短|简单|"
-                                 "精简|简练|礼貌|客气|温和|委婉|柔和|短" + o[33])
+                                 "精简|简练|礼貌|客气|温和|委婉|柔和|短" + o["_TONE_END"])
 
 
 # ---- group rules of the sealed pieces -------------------------------------------------------
@@ -154,16 +164,19 @@ def test_ref_is_one_atom_without_groups():
 
 def test_piece_edges():
     o = OPENED
-    assert o[26].endswith("(?P<what>") and o[27].endswith("$")
-    assert o[29].startswith(")") and o[32].endswith("(?P<tone>") and o[33].startswith(")")
-    assert o[30].startswith(")?") and o[22].startswith(")?") and o[22].endswith("(?P<ref2>")
-    assert o[23].startswith(")") and o[36].startswith(")") and o[42].startswith(")")
-    assert o[35].endswith("(?P<ref>") and o[41].startswith("?")
-    # n sits, balanced, in exactly one of 21, 25, 26.
-    holders = [i for i in (21, 25, 26) if "(?P<n>" in o[i]]
+    assert o["_EMOJI_COUNT"].endswith("(?P<what>") and o["_EMOJI_END"].endswith("$")
+    assert o["_TRANSLATE_END"].startswith(")") and o["_TONE_END"].startswith(")")
+    assert o["_TONE_DEGREE"].endswith("(?P<tone>")
+    assert o["_TONE_REF_END"].startswith(")?") and o["_CONCISE_MID"].startswith(")?")
+    assert o["_CONCISE_MID"].endswith("(?P<ref2>")
+    assert o["_CONCISE_END"].startswith(")") and o["_LIST_END"].startswith(")")
+    assert o["_STARTS_TONE"].startswith(")")
+    assert o["_LIST_HEAD"].endswith("(?P<ref>") and o["_STARTS_TRANSLATE"].startswith("?")
+    # n sits, balanced, in exactly one of _POSITION, _EMOJI_VERB, _EMOJI_COUNT.
+    holders = [n for n in ("_POSITION", "_EMOJI_VERB", "_EMOJI_COUNT") if "(?P<n>" in o[n]]
     assert len(holders) == 1
-    i = holders[0]
-    re.compile(o[i] + ")" if i == 26 else o[i])
+    n = holders[0]
+    re.compile(o[n] + ")" if n == "_EMOJI_COUNT" else o[n])
 
 
 def samples():

@@ -19,6 +19,7 @@ def wording_cases():
 
 
 def test_sealed_wording_is_the_compiled_pattern():
+    assert P._SEALED_NAMES == ("_TOP_PRIORITY",)
     assert P._TOP_PRIORITY.pattern == assets._voxtrel_s(P._VOXTREL_SEALED[0])
     assert P._TOP_PRIORITY.search("") is None
 

@@ -96,3 +96,24 @@ def test_against_difflib_reference(a, b):
 def test_against_reference_on_fixtures():
     for text, raw in [(FINISHED, RAW), (FINISHED * 3, RAW * 3), (FINISHED + FINISHED, RAW)]:
         assert r.restore_sentence_breaks(text, raw) == reference(text, raw)
+
+
+# Repetitive texts, where difflib's own search is quadratic and ours takes another road: the
+# marks come back exactly where the reference puts them, ties between equal blocks included.
+repeats = st.sampled_from(["是吧", "是吧，", "是吧。", "对对对", "好的好的", "哈", "，", "。", "？",
+                           "的", "是"])
+
+
+@given(st.lists(repeats, min_size=20, max_size=200), st.lists(repeats, min_size=20, max_size=200))
+def test_repetitive_texts_against_difflib_reference(a, b):
+    raw, text = "".join(a), "".join(b)
+    assert r.restore_sentence_breaks(text, raw) == reference(text, raw)
+
+
+@given(st.integers(40, 400), st.integers(0, 399), st.sampled_from(["", "的", "是", "吧吧"]))
+def test_one_edit_in_a_repetitive_reply(n, at, insert):
+    raw = "是吧。" * n
+    text = "是吧，" * n
+    at = at % len(text)
+    text = text[:at] + insert + text[at:]
+    assert r.restore_sentence_breaks(text, raw) == reference(text, raw)

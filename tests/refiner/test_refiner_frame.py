@@ -46,6 +46,23 @@ print("ok")
     assert out.stdout.strip() == "ok", out.stderr
 
 
+def test_tables_are_built_from_what_the_python_opener_returns():
+    label = r._SEALED_NAMES.index("_LABEL")
+    out = run_python(f"""
+import voxtrel.assets as a
+calls = []
+real = a._voxtrel_s
+def opener(blob):
+    calls.append(blob)
+    return "^EDITED:" if len(calls) == {label} + 1 else real(blob)
+a._voxtrel_s = opener
+from voxtrel.polish import refiner as r
+print(dict((n, s) for n, s, f in r._patterns())["_LABEL"])
+print(r._strip_label("EDITED:你好"), r._strip_label("润色后的文本：你好"))
+""")
+    assert out.stdout.splitlines() == ["^EDITED:", "你好 润色后的文本：你好"], out.stderr
+
+
 def test_failing_entry_fails_the_import_with_its_error():
     out = run_python("""
 import voxtrel.assets as a

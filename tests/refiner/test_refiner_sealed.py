@@ -14,45 +14,59 @@ import voxtrel.assets as assets
 from voxtrel import _core
 from voxtrel.polish import refiner as r
 
-OPENED = [assets._voxtrel_s(blob) for blob in r._VOXTREL_SEALED]
-FLAGS = {1: re.I, 24: re.S}
-CLASS_BODIES = {0, 21}
+# The entries by name, opened in index order.
+OPENED = dict(zip(r._SEALED_NAMES, (assets._voxtrel_s(blob) for blob in r._VOXTREL_SEALED)))
+FLAGS = {"_LABEL": re.I, "_OPENER": re.S}
+CLASS_BODIES = {"_HAN", "_CN_NUMERAL"}
 
 
-def source(i):
-    return "[" + OPENED[i] + "]" if i in CLASS_BODIES else OPENED[i]
+def source(name):
+    return "[" + OPENED[name] + "]" if name in CLASS_BODIES else OPENED[name]
 
 
-def py(i):
-    return re.compile(source(i), FLAGS.get(i, 0))
+def py(name):
+    return re.compile(source(name), FLAGS.get(name, 0))
 
 
-def ours(i):
-    return _core.Regex(source(i), int(FLAGS.get(i, 0)))
+def ours(name):
+    return _core.Regex(source(name), int(FLAGS.get(name, 0)))
 
 
 def test_every_entry_compiles_and_never_matches_the_empty_text():
-    assert len(OPENED) == 29
-    for i in range(29):
-        assert py(i).search("") is None, i
+    assert len(OPENED) == len(r._VOXTREL_SEALED) == 29
+    for name in OPENED:
+        assert py(name).search("") is None, name
+
+
+def test_the_module_compiles_each_entry_as_it_stands():
+    # Every sealed pattern reaches the tables unchanged, with the flags above.
+    table = {name: (src, flags) for name, src, flags in r._patterns()}
+    for name in OPENED.keys() - CLASS_BODIES:
+        row = name if name in table else name[:-2] + "[%d]" % spoken_row(name)
+        assert table[row] == (OPENED[name], int(FLAGS.get(name, 0))), name
+
+
+def spoken_row(name):
+    # _SPOKEN_EXTRAS_n is row n - 1 of _SPOKEN_EXTRAS; _SURE_HOMOPHONES_n row n - 1.
+    return int(name.rsplit("_", 1)[1]) - 1
 
 
 def test_han_class_covers_content_han():
-    han = py(0)
+    han = py("_HAN")
     assert all(han.fullmatch(chr(c)) for c in range(0x4E00, 0xA000, 97))
     assert han.fullmatch("〇") and not han.fullmatch("a") and not han.fullmatch("，")
 
 
 def test_cn_numeral_class():
-    num = py(21)
+    num = py("_CN_NUMERAL")
     assert all(num.fullmatch(c) for c in "零一二三四五六七八九十百千万亿两")
     assert not any(num.fullmatch(c) for c in "个的是A1")
 
 
-# ---- spoken fillers (entries 2-12) --------------------------------------------------------
+# ---- spoken fillers (_LEAD_PAUSE to _TOPIC_ZHEGE) ------------------------------------------------
 
-def at_start(i, text):
-    m = py(i).match(text)
+def at_start(name, text):
+    m = py(name).match(text)
     return m.group() if m else None
 
 
@@ -69,7 +83,7 @@ def at_start(i, text):
     ("我们明天开会", None),
 ])
 def test_lead_pause(text, cut):
-    assert at_start(2, text) == cut
+    assert at_start("_LEAD_PAUSE", text) == cut
 
 
 @pytest.mark.parametrize("text,answer", [
@@ -79,7 +93,7 @@ def test_lead_pause(text, cut):
     ("我觉得可以", False), ("是不是", False),
 ])
 def test_answer_head(text, answer):
-    assert (at_start(3, text) is not None) is answer
+    assert (at_start("_ANSWER_HEAD", text) is not None) is answer
 
 
 @pytest.mark.parametrize("text,cut", [
@@ -93,34 +107,34 @@ def test_answer_head(text, answer):
     ("就是他", None),
 ])
 def test_lead_nage(text, cut):
-    assert at_start(4, text) == cut
+    assert at_start("_LEAD_NAGE", text) == cut
 
 
 EXTRAS = [
     # (entry, replacement, text, expected)
-    (5, "", "我觉得，嗯，可以", "我觉得，可以"),
-    (5, "", "这个怎么说呢，有点难", "这个有点难"),
-    (5, "", "我们呃明天再说", "我们明天再说"),
-    (5, "", "他嗯了一声", "他嗯了一声"),
-    (5, "", "呃逆很难受", "呃逆很难受"),
-    (6, "如果", "如果说明天下雨", "如果明天下雨"),
-    (6, "如果", "如果说，你不来", "如果你不来"),
-    (6, "如果", "如果要是不行", "如果不行"),
-    (6, "如果", "如果说明书丢了", "如果说明书丢了"),
-    (6, "如果", "如果说服不了他", "如果说服不了他"),
-    (7, "需要", "我们还要需要一台电脑", "我们还需要一台电脑"),
-    (7, "需要", "需要要准备什么", "需要准备什么"),
-    (7, "需要", "主要需要三个人", "主要需要三个人"),
-    (7, "需要", "只要需要就打电话", "只要需要就打电话"),
-    (7, "需要", "这需要要求很高", "这需要要求很高"),
-    (7, "需要", "他要需要的东西", "他要需要的东西"),
-    (8, "或者", "红色或者是蓝色", "红色或者蓝色"),
-    (8, "或者", "或者说是明天", "或者说是明天"),  # 或者说: "or rather"
-    (8, "或者", "要么是我的错，或者是他的错", "要么是我的错，或者是他的错"),
-    (8, "或者", "或者是不是该换一个", "或者是不是该换一个"),
-    (9, "这", "这个这个问题", "这个问题"),
-    (9, "这", "这这件事", "这件事"),
-    (9, "这", "这个这样做不好", "这个这样做不好"),
+    ("_SPOKEN_EXTRAS_1", "", "我觉得，嗯，可以", "我觉得，可以"),
+    ("_SPOKEN_EXTRAS_1", "", "这个怎么说呢，有点难", "这个有点难"),
+    ("_SPOKEN_EXTRAS_1", "", "我们呃明天再说", "我们明天再说"),
+    ("_SPOKEN_EXTRAS_1", "", "他嗯了一声", "他嗯了一声"),
+    ("_SPOKEN_EXTRAS_1", "", "呃逆很难受", "呃逆很难受"),
+    ("_SPOKEN_EXTRAS_2", "如果", "如果说明天下雨", "如果明天下雨"),
+    ("_SPOKEN_EXTRAS_2", "如果", "如果说，你不来", "如果你不来"),
+    ("_SPOKEN_EXTRAS_2", "如果", "如果要是不行", "如果不行"),
+    ("_SPOKEN_EXTRAS_2", "如果", "如果说明书丢了", "如果说明书丢了"),
+    ("_SPOKEN_EXTRAS_2", "如果", "如果说服不了他", "如果说服不了他"),
+    ("_SPOKEN_EXTRAS_3", "需要", "我们还要需要一台电脑", "我们还需要一台电脑"),
+    ("_SPOKEN_EXTRAS_3", "需要", "需要要准备什么", "需要准备什么"),
+    ("_SPOKEN_EXTRAS_3", "需要", "主要需要三个人", "主要需要三个人"),
+    ("_SPOKEN_EXTRAS_3", "需要", "只要需要就打电话", "只要需要就打电话"),
+    ("_SPOKEN_EXTRAS_3", "需要", "这需要要求很高", "这需要要求很高"),
+    ("_SPOKEN_EXTRAS_3", "需要", "他要需要的东西", "他要需要的东西"),
+    ("_SPOKEN_EXTRAS_6", "或者", "红色或者是蓝色", "红色或者蓝色"),
+    ("_SPOKEN_EXTRAS_6", "或者", "或者说是明天", "或者说是明天"),  # 或者说: "or rather"
+    ("_SPOKEN_EXTRAS_6", "或者", "要么是我的错，或者是他的错", "要么是我的错，或者是他的错"),
+    ("_SPOKEN_EXTRAS_6", "或者", "或者是不是该换一个", "或者是不是该换一个"),
+    ("_SPOKEN_EXTRAS_7", "这", "这个这个问题", "这个问题"),
+    ("_SPOKEN_EXTRAS_7", "这", "这这件事", "这件事"),
+    ("_SPOKEN_EXTRAS_7", "这", "这个这样做不好", "这个这样做不好"),
 ]
 
 
@@ -142,7 +156,7 @@ def test_spoken_extras(entry, repl, text, expected):
     ("你好啊", []),                    # at the end: not medial
 ])
 def test_medial_particle(text, particles):
-    assert [m.group() for m in py(10).finditer(text)] == particles
+    assert [m.group() for m in py("_MEDIAL_PARTICLE").finditer(text)] == particles
 
 
 @pytest.mark.parametrize("before,keeps", [
@@ -150,7 +164,7 @@ def test_medial_particle(text, particles):
     ("今天", False), ("其实", False), ("这个", False),
 ])
 def test_answer_before_particle(before, keeps):
-    assert (py(11).search(before) is not None) is keeps
+    assert (py("_ANSWER_BEFORE_PARTICLE").search(before) is not None) is keeps
 
 
 @pytest.mark.parametrize("text,expected", [
@@ -163,7 +177,7 @@ def test_answer_before_particle(before, keeps):
     ("就是这个，对", "就是这个，对"),
 ])
 def test_topic_zhege(text, expected):
-    assert py(12).sub("", text) == expected
+    assert py("_TOPIC_ZHEGE").sub("", text) == expected
 
 
 # ---- our wrapper agrees with re on every sealed pattern ------------------------------------
@@ -177,11 +191,11 @@ SAMPLES = [
 ]
 
 
-@pytest.mark.parametrize("i", [i for i in range(29) if i not in CLASS_BODIES])
-def test_wrapper_agrees_with_re(i):
+@pytest.mark.parametrize("name", sorted(OPENED.keys() - CLASS_BODIES))
+def test_wrapper_agrees_with_re(name):
     for text in SAMPLES:
-        expected = [m.span() for m in py(i).finditer(text)]
-        got = [m.span() for m in ours(i).finditer(text)]
-        assert got == expected, (i, text)
+        expected = [m.span() for m in py(name).finditer(text)]
+        got = [m.span() for m in ours(name).finditer(text)]
+        assert got == expected, (name, text)
 
 

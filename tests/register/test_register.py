@@ -173,7 +173,7 @@ def test_item_separator_is_opened_at_each_use(monkeypatch):
     assert calls == []                      # decided by the marks: nothing opened
     assert r.chat_lists("今天完成的工作：写代码，开会，复盘，发版") is True
     assert r.chat_lists("今天完成的工作：写代码，开会，复盘，发版") is True
-    assert calls == [r._VOXTREL_SEALED[2]] * 2
+    assert calls == [r._VOXTREL_SEALED[r._SEALED_NAMES.index("_ITEM_SEPARATOR")]] * 2
 
     def broken(blob):
         raise ValueError("sealed constant failed authentication")
@@ -184,11 +184,12 @@ def test_item_separator_is_opened_at_each_use(monkeypatch):
 
 
 def test_sealed_patterns_follow_their_contract():
-    opened = [assets._voxtrel_s(b) for b in r._VOXTREL_SEALED]
-    assert r._ORDINALS.pattern == opened[0] and r._REPORT_HEAD.pattern == opened[1]
+    opened = dict(zip(r._SEALED_NAMES, (assets._voxtrel_s(b) for b in r._VOXTREL_SEALED)))
+    assert r._ORDINALS.pattern == opened["_ORDINALS"]
+    assert r._REPORT_HEAD.pattern == opened["_REPORT_HEAD"]
     assert r._ORDINALS.groups == 3
     import re
-    separator = re.compile(opened[2])
+    separator = re.compile(opened["_ITEM_SEPARATOR"])
     assert separator.groups == 0
     for pattern in (r._ORDINALS, r._REPORT_HEAD, separator):
         assert pattern.search("") is None

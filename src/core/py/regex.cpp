@@ -31,8 +31,8 @@ unsigned to_flags(long py) {
     throw nb::value_error(("unsupported regular-expression flags: " + std::to_string(py) +
                            " (only I, M, S, X and U are supported)")
                               .c_str());
-  return ((py & kPyI) ? vx::re::I : 0) | ((py & kPyM) ? vx::re::M : 0) |
-         ((py & kPyS) ? vx::re::S : 0) | ((py & kPyX) ? vx::re::X : 0);
+  return ((py & kPyI) ? vx::re::I : vx::re::NONE) | ((py & kPyM) ? vx::re::M : vx::re::NONE) |
+         ((py & kPyS) ? vx::re::S : vx::re::NONE) | ((py & kPyX) ? vx::re::X : vx::re::NONE);
 }
 
 long to_py_flags(unsigned f) {

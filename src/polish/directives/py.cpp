@@ -12,6 +12,7 @@
 #include "core/text.hpp"
 #include "polish/directives/directives.hpp"
 #include "polish/directives/tables.hpp"
+#include "py/hooks.hpp"
 #include "py/module.hpp"
 #include "py/records.hpp"
 #include "py/sealed.hpp"
@@ -78,6 +79,7 @@ void load(nb::module_& m) {
   g.module = m;
   g.compile = nb::module_::import_("re").attr("compile");
   m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
+  m.attr("_SEALED_NAMES") = vx::py::sealed_names(sealed::kNames);
   m.attr("MAX_CHARS") = dv::MAX_CHARS;
   m.attr("MIN_BODY_CHARS") = dv::MIN_BODY_CHARS;
 
@@ -191,4 +193,7 @@ VX_MODULE(directives, m) {
   m.def("_tone_pattern", [](vx::py::Flag loose) {
     return compiled(dv::tone_source(python_opener(), dv::tables().ref, loose));
   }, "loose"_a);
+
+  // Test hook: every compiled pattern as (name, source, flags).
+  m.def("_patterns", [] { return vx::py::pattern_list(dv::tables().patterns()); });
 }

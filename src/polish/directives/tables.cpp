@@ -2,12 +2,11 @@
 #include "polish/directives/tables.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "core/text.hpp"
+#include "core/load_once.hpp"
 #include "outside/assets/assets.hpp"
 #include "sealed/directives.hpp"
 
@@ -237,29 +236,60 @@ const Regex& Tables::starts_like_for(u32v kind) const {
   return never;
 }
 
+vx::re::PatternTable Tables::patterns() const {
+  vx::re::PatternTable out;
+  auto add = [&](std::string name, const Regex& re) { out.push_back({std::move(name), &re}); };
+  add("_ADDRESSEE", addressee);
+  add("_NOT_DIRECTIVE", not_directive);
+  add("_LAST_CLAUSE", last_clause);
+  for (std::size_t i = 0; i < emoji_words.size(); ++i)
+    add("_EMOJI_WORDS[" + std::to_string(i) + "]", emoji_words[i].word);
+  add("_CONCISE", concise);
+  add("_EMOJI", emoji.re);
+  add("_EMOJI_LOOSE", emoji_loose.re);
+  add("_EMOJI_BARE", emoji_bare.re);
+  add("_EMOJI_BARE_LOOSE", emoji_bare_loose.re);
+  add("_TRANSLATE", translate.re);
+  add("_TRANSLATE_LOOSE", translate_loose.re);
+  add("_TONE", tone.re);
+  add("_TONE_LOOSE", tone_loose.re);
+  add("_BRACKET", bracket);
+  add("_CLAUSE_SPLIT", clause_split);
+  add("_CLAUSE_SPLIT_KEPT", clause_split_kept);
+  add("_LIST", list);
+  add("_BARE_OK", bare_ok);
+  add("_CORRECTION_ALONE", correction_alone);
+  add("_CORRECTION_HEAD", correction_head);
+  add("_CLAUSE", clause);
+  for (const auto& [kind, re] : starts_like) {
+    std::string name = "_STARTS_LIKE[";
+    for (char32_t c : kind) name.push_back(static_cast<char>(c));  // the kinds are ASCII
+    add(name + "]", re);
+  }
+  add("_NEVER", never);
+  add("_REF_ANYWHERE", ref_anywhere);
+  add("_HELP_WORDS", help_words);
+  return out;
+}
+
 namespace {
 
-std::mutex g_mutex;  // serialises building; a failed build leaves nothing installed
-std::atomic<const Tables*> g_tables{nullptr};
+LoadOnce<Tables> g_tables;  // a failed build leaves nothing installed
 
 }  // namespace
 
 const Tables& install(const Opener& open) {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  const Tables* built = new Tables(open);  // never freed: it lives as long as the process
-  g_tables.store(built, std::memory_order_release);
-  return *built;
+  return g_tables.install("voxtrel.polish.directives", [&] { return Tables(open); });
 }
 
 const Tables& tables() {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  return install([](std::size_t i) {
-    return vx::assets::open_sealed(vx::sealed::directives::kEntries[i]);
+  return g_tables.get([] {
+    return Tables([](std::size_t i) {
+      return vx::assets::open_sealed(vx::sealed::directives::kEntries[i]);
+    });
   });
 }
 
-bool installed() noexcept { return g_tables.load(std::memory_order_acquire) != nullptr; }
+bool installed() noexcept { return g_tables.built(); }
 
 }  // namespace vx::directives

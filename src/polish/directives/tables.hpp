@@ -6,9 +6,10 @@
 // 24 and 34 to 46, and once per builder call for the builders' pieces 25 to 33 (the emoji
 // builder is called four times, the translation and tone builders twice each).
 //
-// Loading: `install` builds the tables with an opener exactly once per process (later calls
-// return the tables already built and ignore their argument); `tables` returns them, building
-// them first through the C++ twin (vx::assets::open_sealed) if nothing installed them yet. An
+// Loading (core/load_once.hpp): `install` builds the tables with an opener once per process, and
+// throws std::logic_error when they already exist (built by C++ first, the opener would go
+// unused); `tables` returns them, building them first through the C++ twin
+// (vx::assets::open_sealed) if nothing installed them yet. An
 // opener that throws, a pattern that does not compile (vx::re::error) or a pattern that lacks a
 // group the operations read (std::invalid_argument) propagates and leaves nothing installed, so a
 // later load can try again. Thread-safe; the tables live as long as the process.
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/named_patterns.hpp"
 #include "core/regex.hpp"
 #include "polish/directives/directives.hpp"
 
@@ -98,6 +100,9 @@ struct Tables {
 
   // The _STARTS_LIKE pattern of a kind, or _NEVER.
   const Regex& starts_like_for(u32v kind) const;
+
+  // Every compiled pattern, by the name Python sees it under, in load order (a test hook).
+  vx::re::PatternTable patterns() const;
 };
 
 const Tables& install(const Opener& open);

@@ -11,6 +11,7 @@
 
 #include "polish/paragraphs/paragraphs.hpp"
 #include "polish/paragraphs/tables.hpp"
+#include "py/hooks.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
 #include "py/cast.hpp"
@@ -44,6 +45,7 @@ nb::tuple bin_table(std::span<const pg::BinRow> rows) {
 void load(nb::module_& m) {
   namespace sealed = vx::sealed::paragraphs;
   m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
+  m.attr("_SEALED_NAMES") = vx::py::sealed_names(sealed::kNames);
   // The one sealed text, opened once by voxtrel.assets._voxtrel_s; an error it raises fails the
   // import unchanged.
   std::vector<u32> opened = vx::py::open_all_via_python(sealed::kEntries, sealed::kCount);
@@ -167,4 +169,7 @@ VX_MODULE(paragraphs, m) {
 
   // Priority items first.
   m.def("prioritize", &pg::prioritize, "text"_a, kNoGil);
+
+  // Test hook: every compiled pattern as (name, source, flags).
+  m.def("_patterns", [] { return vx::py::pattern_list(pg::tables().patterns()); });
 }

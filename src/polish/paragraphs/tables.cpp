@@ -1,9 +1,7 @@
 // Building the paragraphs module's tables, once.
 #include "polish/paragraphs/tables.hpp"
 
-#include <atomic>
-#include <mutex>
-
+#include "core/load_once.hpp"
 #include "outside/assets/assets.hpp"
 #include "sealed/paragraphs.hpp"
 
@@ -16,23 +14,18 @@ Tables::Tables(const u32& top_priority_source)
       separator(U"\\n\\s*\\n") {}
 
 namespace {
-std::once_flag g_once;
-std::atomic<const Tables*> g_tables{nullptr};
+LoadOnce<Tables> g_tables;
 }  // namespace
 
 const Tables& install(const u32& top_priority_source) {
-  std::call_once(g_once, [&] { g_tables.store(new Tables(top_priority_source)); });
-  return *g_tables.load();
+  return g_tables.install("voxtrel.polish.paragraphs", [&] { return Tables(top_priority_source); });
 }
 
 const Tables& tables() {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  std::call_once(g_once, [] {
+  return g_tables.get([] {
     namespace sealed = vx::sealed::paragraphs;
-    u32 source = vx::assets::open_sealed(sealed::entry(sealed::Id::kTopPriority));
-    g_tables.store(new Tables(source));
+    return Tables(vx::assets::open_sealed(sealed::entry(sealed::Id::kTopPriority)));
   });
-  return *g_tables.load();
 }
 
 const vx::re::Regex& list_line() { return tables().list_line; }

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/named_patterns.hpp"
 #include "core/regex.hpp"
 #include "polish/request/request.hpp"
 #include "sealed/prompt.hpp"
@@ -76,11 +77,20 @@ struct Tables {
   u32 short_keep_note, longform_filler_note, longform_structure_note, ordinal_paragraphs_note;
   vx::re::Regex item_ordinal;  // _ITEM_ORDINAL
   Hooks hooks;
+
+  // Every compiled pattern, by name, in load order (a test hook).
+  vx::re::PatternTable patterns() const {
+    return {{"_MARKER", &marker},
+            {"_COUNTED", &counted},
+            {"_SHORT_FILLERS", &short_fillers},
+            {"_ITEM_ORDINAL", &item_ordinal}};
+  }
 };
 
 // Builds the tables from the entries opened at load (`opened[i]` is sealed entry i; the
-// entries opened at each use may stand there as anything) exactly once per process; later
-// calls return the tables already built. A pattern that does not compile throws and installs
+// entries opened at each use may stand there as anything) once per process; throws
+// std::logic_error when they already exist (core/load_once.hpp: built by C++ first, the texts
+// and hooks handed in would go unused). A pattern that does not compile throws and installs
 // nothing.
 const Tables& install(const std::vector<u32>& opened, std::filesystem::path template_dir,
                       Hooks hooks);

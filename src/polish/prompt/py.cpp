@@ -13,6 +13,7 @@
 #include "polish/prompt/prompt.hpp"
 #include "polish/prompt/fill.hpp"
 #include "py/gil.hpp"
+#include "py/hooks.hpp"
 #include "py/module.hpp"
 #include "py/request.hpp"
 #include "py/sealed.hpp"
@@ -169,4 +170,7 @@ VX_MODULE(prompt, m) {
     return pr::terms_line(terms);
   }, "terms"_a);
   m.def("_one_line", &pr::one_line, "text"_a, kNoGil);
+
+  // Test hook: every compiled pattern as (name, source, flags).
+  m.def("_patterns", [] { return vx::py::pattern_list(pr::tables().patterns()); });
 }

@@ -1,10 +1,9 @@
 // The prompt module's tables, built once in the module's load order.
 #include <dlfcn.h>
 
-#include <atomic>
-#include <mutex>
 #include <stdexcept>
 
+#include "core/load_once.hpp"
 #include "outside/assets/assets.hpp"
 #include "polish/prompt/prompt.hpp"
 
@@ -74,29 +73,25 @@ Tables build(const std::vector<u32>& o, std::filesystem::path dir, Hooks hooks) 
   };
 }
 
-std::once_flag g_once;
-std::atomic<const Tables*> g_tables{nullptr};  // never freed: it may hold Python callables
+LoadOnce<Tables> g_tables;  // never freed: it may hold Python callables
 
 }  // namespace
 
 const Tables& install(const std::vector<u32>& opened, std::filesystem::path template_dir,
                       Hooks hooks) {
-  std::call_once(g_once, [&] {
-    g_tables.store(new Tables(build(opened, std::move(template_dir), std::move(hooks))));
+  return g_tables.install("voxtrel.polish.prompt", [&] {
+    return build(opened, std::move(template_dir), std::move(hooks));
   });
-  return *g_tables.load();
 }
 
 const Tables& tables() {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  std::call_once(g_once, [] {
+  return g_tables.get([] {
     std::vector<u32> opened;
     opened.reserve(sealed::kCount);
     for (std::size_t i = 0; i < sealed::kCount; ++i)
       opened.push_back(vx::assets::open_sealed(sealed::kEntries[i]));
-    g_tables.store(new Tables(build(opened, library_template_dir(), default_hooks())));
+    return build(opened, library_template_dir(), default_hooks());
   });
-  return *g_tables.load();
 }
 
 }  // namespace vx::prompt

@@ -1,18 +1,19 @@
 // Sentence breaks from the transcript: "，" back to the transcript's own sentence mark.
 #include <algorithm>
-#include <span>
 
-#include "core/seqmatch.hpp"
 #include "core/text.hpp"
+#include "polish/refiner/align.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
 namespace vx::refiner {
 
+BreakTables BreakTables::build() { return BreakTables{Regex(U"[。！？]")}; }
+
 u32 restore_sentence_breaks(u32v text, u32v raw) {
-  const Tables& t = tables();
+  const Regex& sentence_end = tables().breaks.sentence_end;
   if (vx::text::content_count(text) < static_cast<std::size_t>(CHAT_LONG_CHARS)) return u32(text);
-  const std::size_t text_breaks = t.brk.count(text), raw_breaks = t.brk.count(raw);
+  const std::size_t text_breaks = sentence_end.count(text), raw_breaks = sentence_end.count(raw);
   if (text_breaks + 1 >= raw_breaks) return u32(text);
 
   std::vector<std::size_t> raw_at, out_at;
@@ -25,13 +26,11 @@ u32 restore_sentence_breaks(u32v text, u32v raw) {
   constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
   std::vector<std::size_t> mapped(raw_at.size(), kUnpaired);
   // The same pairing as difflib's SequenceMatcher(None, raw, text, autojunk=False).
-  vx::seqmatch::SequenceMatcher<char32_t> matcher{std::span<const char32_t>(raw_content),
-                                                  std::span<const char32_t>(out_content)};
-  for (const auto& block : matcher.matching_blocks())
+  for (const auto& block : matching_blocks(raw_content, out_content))
     for (std::size_t k = 0; k < block.size; ++k) mapped[block.a + k] = block.b + k;
 
   u32 chars(text);
-  t.brk.each(raw, [&](const re::Match& m) {
+  sentence_end.each(raw, [&](const re::Match& m) {
     const std::size_t p = m.start();
     // The last content character of the transcript before the mark.
     auto it = std::lower_bound(raw_at.begin(), raw_at.end(), p);

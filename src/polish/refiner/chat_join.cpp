@@ -20,7 +20,7 @@ u32 join_lines(const std::vector<u32>& lines) {
 }
 
 std::vector<ChatSentence> chat_sentences(u32v body) {
-  const Tables& t = tables();
+  const ChatTables& t = tables().chat;
   std::vector<ChatSentence> sentences;
   for (u32v line : vx::text::lines(body)) {
     std::size_t start = 0;
@@ -46,11 +46,12 @@ namespace {
 // trailing run of closing marks and the one mark before it, and the pattern looks at nothing
 // outside its match: so only that tail is searched, and joining many sentences stays linear.
 bool ends_without_comma_need(const Tables& t, u32v left) {
+  const u32& closers = t.common.closers;
   std::size_t from = left.size();
   if (from > 0 && left[from - 1] == U'\n') --from;
-  while (from > 0 && t.closers.find(left[from - 1]) != u32::npos) --from;
+  while (from > 0 && closers.find(left[from - 1]) != u32::npos) --from;
   if (from > 0) --from;
-  return t.no_comma_end.found(left.substr(from));
+  return t.chat.no_comma_end.found(left.substr(from));
 }
 
 // `joined` = chat_join(joined, right), in place.

@@ -15,8 +15,18 @@ std::size_t non_space_count(u32v s) {
 
 }  // namespace
 
+ChatTables ChatTables::build(const SealedTexts& sealed, const CommonTables& common) {
+  const u32& closers = common.closers;
+  return ChatTables{
+      Regex(U"(?<!。)。(?![。" + closers + U"])|[？！]+(?![" + closers + U"])"),
+      Regex(U"(?:[，、：；？！…~～。]|[？！…。][" + closers + U"]+)$"),
+      Regex(sealed[Id::kEnumContinues]),
+      Regex(U"\\n\\s*\\n"),
+  };
+}
+
 u32 chat_paragraphs(u32v body) {
-  const Tables& t = tables();
+  const ChatTables& t = tables().chat;
   std::vector<u32> merged;
   for (const auto& section : t.section_break.split_views(vx::text::strip(body))) {
     if (!section) continue;  // the pattern has no groups: every piece is text
@@ -33,7 +43,7 @@ u32 chat_paragraphs(u32v body) {
 }
 
 u32 chat_style(u32v text) {
-  const Tables& t = tables();
+  const CommonTables& t = tables().common;
   if (text.find(U"```") != u32v::npos) return u32(text);  // code is never restyled
   u32 body(text);
   for (char32_t& c : body)

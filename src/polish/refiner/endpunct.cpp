@@ -6,6 +6,16 @@
 
 namespace vx::refiner {
 
+EndTables EndTables::build(const SealedTexts& sealed) {
+  return EndTables{
+      Regex(sealed[Id::kQuestionEnd]),
+      Regex(sealed[Id::kAskBack]),
+      // Only the first mark of a run may start a match: from every mark of a long run that is
+      // not at the end it would fail again at every mark (quadratic); the match is the same.
+      Regex(U"(?<![，,、；;])[，,、；;]+\\s*$"),
+  };
+}
+
 bool ends_with_one_period(u32v text) {
   const std::size_t n = text.size();
   return n >= 1 && text[n - 1] == U'。' && (n == 1 || text[n - 2] != U'。');
@@ -14,17 +24,17 @@ bool ends_with_one_period(u32v text) {
 namespace {
 
 // `line` without a list item's lone final "。": a view into `line`, never a copy.
-u32v without_item_period(const Tables& t, u32v line) {
+u32v without_item_period(const CommonTables& t, u32v line) {
   if (ends_with_one_period(line) && t.list_item.match(line)) line.remove_suffix(1);
   return line;
 }
 
 }  // namespace
 
-u32 drop_item_period(u32v line) { return u32(without_item_period(tables(), line)); }
+u32 drop_item_period(u32v line) { return u32(without_item_period(tables().common, line)); }
 
 u32 drop_item_periods(u32v text) {
-  const Tables& t = tables();
+  const CommonTables& t = tables().common;
   std::vector<u32v> lines = vx::text::lines(text);
   LazySpans spans(text);  // a line inside a code block is code: its "。" stays
   std::size_t start = 0;
@@ -39,7 +49,7 @@ u32 drop_item_periods(u32v text) {
 }
 
 u32 final_punctuation(u32v text, u32v /*app_kind: the same for every kind*/) {
-  const Tables& t = tables();
+  const EndTables& t = tables().ends;
   u32 items = drop_item_periods(text);
   // Pause marks that end a link or path (",", ";") belong to it and stay.
   LazySpans spans(items);
@@ -51,7 +61,7 @@ u32 final_punctuation(u32v text, u32v /*app_kind: the same for every kind*/) {
 }
 
 u32 question_mark(u32v text) {
-  const Tables& t = tables();
+  const EndTables& t = tables().ends;
   u32v stripped = vx::text::rstrip(text);
   if (stripped.empty()) return u32(text);
   if (!t.question_end.found(stripped) && !t.ask_back.found(stripped)) return u32(text);

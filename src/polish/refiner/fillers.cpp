@@ -209,28 +209,24 @@ bool tied_to_end(u32v p) {
   return len <= kAnswerReach;
 }
 
-FillerTables FillerTables::build(const std::vector<u32>& opened) {
-  auto sealed = [&](std::size_t i) -> u32v {
-    if (i >= opened.size()) throw vx::re::error("sealed entry " + std::to_string(i) + " is missing", 0);
-    return opened[i];
-  };
+FillerTables FillerTables::build(const SealedTexts& sealed) {
   // In the module's load order.
-  Regex lead_pause(sealed(kLeadPause));
-  Regex answer_head(sealed(kAnswerHead));
+  Regex lead_pause(sealed[Id::kLeadPause]);
+  Regex answer_head(sealed[Id::kAnswerHead]);
   Regex tail_hum(kTailHum);
-  Regex lead_nage(sealed(kLeadNage));
+  Regex lead_nage(sealed[Id::kLeadNage]);
   std::vector<SpokenExtra> extras;
-  extras.push_back({Regex(sealed(kSpokenExtras1)), U""});
-  extras.push_back({Regex(sealed(kSpokenExtras2)), U"如果"});
-  extras.push_back({Regex(sealed(kSpokenExtras3)), U"需要"});
+  extras.push_back({Regex(sealed[Id::kSpokenExtras1]), U""});
+  extras.push_back({Regex(sealed[Id::kSpokenExtras2]), U"如果"});
+  extras.push_back({Regex(sealed[Id::kSpokenExtras3]), U"需要"});
   extras.push_back({Regex(kDeBeforeHuozhe), U""});
   extras.push_back({Regex(kDeAfterRenhe), U""});
-  extras.push_back({Regex(sealed(kSpokenExtras6)), U"或者"});
-  extras.push_back({Regex(sealed(kSpokenExtras7)), U"这"});
-  Regex medial(sealed(kMedialParticle));
-  Regex answer_before(sealed(kAnswerBeforeParticle));
-  Regex topic(sealed(kTopicZhege));
-  const bool tied = tied_to_end(sealed(kAnswerBeforeParticle));
+  extras.push_back({Regex(sealed[Id::kSpokenExtras6]), U"或者"});
+  extras.push_back({Regex(sealed[Id::kSpokenExtras7]), U"这"});
+  Regex medial(sealed[Id::kMedialParticle]);
+  Regex answer_before(sealed[Id::kAnswerBeforeParticle]);
+  Regex topic(sealed[Id::kTopicZhege]);
+  const bool tied = tied_to_end(sealed[Id::kAnswerBeforeParticle]);
   return FillerTables{std::move(lead_pause), std::move(answer_head), std::move(tail_hum),
                       std::move(lead_nage),  std::move(extras),      std::move(medial),
                       std::move(answer_before), std::move(topic),    tied};

@@ -18,7 +18,7 @@
 //                               whose clause goes on to a 不是 (你说吧，是不是). Every decision
 //                               sees `text` as it was handed in.
 //
-// The patterns: the sealed ones (entries 2-12 of the sealed table) arrive opened and are
+// The patterns: the sealed ones (_LEAD_PAUSE to _TOPIC_ZHEGE) arrive opened and are
 // compiled by FillerTables::build; `_TAIL_HUM` and rows 4 and 5 of the spoken extras are plain.
 // A pattern that does not compile throws vx::re::error from build (the module's load fails).
 //
@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "core/regex.hpp"
+#include "polish/refiner/sealed_texts.hpp"
 
 namespace vx::refiner {
 
@@ -53,20 +54,21 @@ struct SpokenExtra {
 };
 
 struct FillerTables {
-  vx::re::Regex lead_pause;              // _LEAD_PAUSE (sealed 2)
-  vx::re::Regex answer_head;             // _ANSWER_HEAD (sealed 3)
+  vx::re::Regex lead_pause;              // _LEAD_PAUSE (sealed)
+  vx::re::Regex answer_head;             // _ANSWER_HEAD (sealed)
   vx::re::Regex tail_hum;                // _TAIL_HUM
-  vx::re::Regex lead_nage;               // _LEAD_NAGE (sealed 4)
-  std::vector<SpokenExtra> spoken_extras;  // _SPOKEN_EXTRAS: seven rows (sealed 5-9, plain 4, 5)
-  vx::re::Regex medial_particle;         // _MEDIAL_PARTICLE (sealed 10)
-  vx::re::Regex answer_before_particle;  // _ANSWER_BEFORE_PARTICLE (sealed 11)
-  vx::re::Regex topic_zhege;             // _TOPIC_ZHEGE (sealed 12)
+  vx::re::Regex lead_nage;               // _LEAD_NAGE (sealed)
+  // _SPOKEN_EXTRAS: seven rows, _SPOKEN_EXTRAS_1 to _3 (sealed), two plain rows (4, 5),
+  // _SPOKEN_EXTRAS_6 and _7 (sealed).
+  std::vector<SpokenExtra> spoken_extras;
+  vx::re::Regex medial_particle;         // _MEDIAL_PARTICLE (sealed)
+  vx::re::Regex answer_before_particle;  // _ANSWER_BEFORE_PARTICLE (sealed)
+  vx::re::Regex topic_zhege;             // _TOPIC_ZHEGE (sealed)
   bool answer_tied_to_end = false;       // the answer pattern may be searched in a window
 
-  // `opened` holds the opened sealed texts by their index in the sealed table (at least
-  // entries 0-12). Builds in the module's load order; throws vx::re::error for a pattern that
-  // does not compile.
-  static FillerTables build(const std::vector<u32>& opened);
+  // Builds in the module's load order from the opened sealed texts; throws vx::re::error for
+  // a pattern that does not compile.
+  static FillerTables build(const SealedTexts& opened);
 };
 
 // How far back the answer before a particle is looked for, when its pattern is tied to the end.

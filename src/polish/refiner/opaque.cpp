@@ -15,12 +15,34 @@ bool local_part(char32_t c) {
          c == U'.' || c == U'_' || c == U'%' || c == U'+' || c == U'-';
 }
 
+// _OPAQUE's seven alternatives. A run of e-mail local-part characters is tried as an address
+// only from its first character (`guarded`): trying it from every character of a long run
+// costs quadratic time and finds nothing new, since the run up to "@" is the same from any of
+// them. The one case where the scan resumes inside such a run, right after an earlier span,
+// is served by the unguarded form anchored there (opaque_spans).
+u32 opaque_source(const u32& stop, bool guarded) {
+  const u32 tail = U"[^\\s" + stop + U"]*";
+  return U"```.*?```"
+         U"|`[^`\\n]+`"
+         U"|(?:https?://|ftp://|www\\.)[A-Za-z0-9.\\-_~%:@]+(?:[/?#]" + tail + U")?"
+         U"|" + u32(guarded ? U"(?<![A-Za-z0-9._%+\\-])" : U"") +
+         U"[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"
+         U"|(?<![A-Za-z0-9])(?:~|\\.{1,2})/" + tail +
+         U"|(?<![A-Za-z0-9/:.])/[A-Za-z0-9._\\-]+/" + tail +
+         U"|(?<![A-Za-z0-9])[A-Za-z]:\\\\" + tail;
+}
+
 }  // namespace
+
+OpaqueTables OpaqueTables::build(const CommonTables& common) {
+  return OpaqueTables{Regex(opaque_source(common.stop, true), re::S),
+                      Regex(opaque_source(common.stop, false), re::S)};
+}
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 std::vector<Span> opaque_spans(u32v text) {
-  const Tables& t = tables();
+  const OpaqueTables& t = tables().opaque;
   std::vector<Span> spans;
   // Every span holds a backtick, a slash, an "@", a backslash or begins with "www.": a text
   // with none of them (most dictations) has no span, and is not scanned.

@@ -33,7 +33,7 @@ u32 shared_steps(const Tables& t, u32 out, bool terminal) {
 u32 normalize(u32v text, u32v app_kind, bool strip_wrappers, bool spaced) {
   const Tables& t = tables();
   u32 out = clean(text, strip_wrappers);
-  if (!t.han_re.found(out)) return out;  // a text without Han is cleaned and nothing else
+  if (!t.common.han_re.found(out)) return out;  // a text without Han is cleaned and nothing else
   const bool terminal = app_kind == U"terminal";
   out = shared_steps(t, std::move(out), terminal);
   out = final_punctuation(out, app_kind);
@@ -46,7 +46,7 @@ u32 normalize(u32v text, u32v app_kind, bool strip_wrappers, bool spaced) {
 u32 normalize_partial(u32v text, u32v app_kind, bool spaced) {
   const Tables& t = tables();
   u32 out = clean(text, true);
-  if (!t.han_re.found(out) || app_kind == U"chat") return u32();
+  if (!t.common.han_re.found(out) || app_kind == U"chat") return u32();
   const bool terminal = app_kind == U"terminal";
   out = shared_steps(t, std::move(out), terminal);
   // Nothing that looks at how the whole text ends: only list items lose a lone final "。".

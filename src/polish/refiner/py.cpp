@@ -9,6 +9,7 @@
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 #include "outside/numbers/numbers.hpp"
+#include "py/hooks.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
 #include "py/cast.hpp"
@@ -40,6 +41,7 @@ std::function<u32(rf::u32v)> bind_rewrite(nb::handle numbers, nb::handle natives
 void load(nb::module_& m) {
   namespace sealed = vx::sealed::refiner;
   m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
+  m.attr("_SEALED_NAMES") = vx::py::sealed_names(sealed::kNames);
   nb::module_ numbers = nb::module_::import_("voxtrel.polish.numbers");
   nb::object natives = nb::getattr(numbers, "_NATIVE", nb::none());
   rf::NumberRewrites rewrites{
@@ -50,7 +52,7 @@ void load(nb::module_& m) {
   };
   // Each sealed entry is opened once, in index order, by voxtrel.assets._voxtrel_s; an error
   // it raises fails the import unchanged.
-  std::vector<u32> opened = vx::py::open_all_via_python(sealed::kEntries, sealed::kCount);
+  rf::SealedTexts opened(vx::py::open_all_via_python(sealed::kEntries, sealed::kCount));
   rf::install(opened, std::move(rewrites));
 }
 
@@ -143,4 +145,7 @@ VX_MODULE(refiner, m) {
   // Sentence breaks and opaque spans.
   m.def("restore_sentence_breaks", &rf::restore_sentence_breaks, "text"_a, "raw"_a, kNoGil);
   m.def("opaque_spans", &rf::opaque_spans, "text"_a, kNoGil);
+
+  // Test hook: every compiled pattern as (name, source, flags).
+  m.def("_patterns", [] { return vx::py::pattern_list(rf::tables().patterns()); });
 }

@@ -6,10 +6,12 @@
 // text. Offsets are code points. All patterns are compiled once (see tables.hpp) and are linear
 // in the length of the text: every function handles a 100,000-character text in milliseconds.
 //
-// Loading: the first call to any function builds the module's tables once (std::call_once);
-// when the Python module voxtrel.polish.refiner is imported first, it builds them through
-// Python (sealed texts opened by voxtrel.assets._voxtrel_s, number rewrites looked up in
-// voxtrel.polish.numbers); a C++-only caller gets them built through the C++ twins of those.
+// Loading: the module's tables are built once per process. Importing the Python module
+// voxtrel.polish.refiner builds them through Python (sealed texts opened by
+// voxtrel.assets._voxtrel_s, number rewrites looked up in voxtrel.polish.numbers); a C++-only
+// caller gets them built on its first call through the C++ twins of those. A Python module
+// whose C++ calls these functions imports voxtrel.polish.refiner first: were the tables already
+// built by C++, that import fails rather than run without its openers and rewrites (tables.hpp).
 // After that every table is read-only: all functions are safe on any number of threads at once.
 //
 // Python names: the C++ name is the Python name without its leading underscore
@@ -125,7 +127,10 @@ u32 join_chat(const std::vector<ChatSentence>& sentences);
 // ---- sentence breaks from the transcript -------------------------------------------------
 // Puts the transcript's sentence marks back where the finished text has "，" after the same
 // (aligned) content character; only for texts of 40+ content characters whose transcript has
-// at least two more sentence ends. The result is exactly as long as `text`.
+// at least two more sentence ends. The result is exactly as long as `text`. The content
+// characters are aligned exactly as difflib.SequenceMatcher(None, raw, text, autojunk=False)
+// aligns them, in near-linear time also on repetitive text (align.hpp: 100,000 characters of
+// 是吧 repeated take milliseconds, where difflib's own search takes seconds).
 u32 restore_sentence_breaks(u32v text, u32v raw);
 
 }  // namespace vx::refiner

@@ -127,7 +127,7 @@ u32 single_item_paragraphs(const ItemPatterns& p, u32v text,
 namespace {
 ItemPatterns patterns() {
   const Tables& t = tables();
-  return ItemPatterns{t.list_item, t.lists.bullet_line, t.single_items};
+  return ItemPatterns{t.common.list_item, t.lists.bullet_line, t.single_items};
 }
 }  // namespace
 

@@ -29,7 +29,7 @@ bool any_span(const Protected& p, std::size_t key, Test test) {
   return false;
 }
 
-std::vector<Span> hashtags(const Tables& t, u32v text) {
+std::vector<Span> hashtags(const SpacingTables& t, u32v text) {
   std::vector<Span> out;
   t.hashtag.each(text, [&](const re::Match& m) { out.emplace_back(m.start(), m.end()); });
   return out;
@@ -49,15 +49,31 @@ char32_t full_width(char32_t c) {
 
 }  // namespace
 
+SpacingTables SpacingTables::build(const CommonTables& c) {
+  const u32& han = c.han;
+  const u32& alnum = c.alnum;
+  return SpacingTables{
+      Regex(U"(?<=[" + han + U"])(?:[,?!:;]+|\\.(?![." + alnum + U"]))[ \\t]*"),
+      Regex(U"(?<=[" + han + U"])[ \\t]+(?=[" + alnum + U"])|(?<=[" + alnum +
+            U"%‰°℃])[ \\t]+(?=[" + han + U"])"),
+      Regex(U"(?<=[" + han + U"])(?<![" + c.cn_numeral + U"])[ \\t]+(?=[" + alnum +
+            U"])|(?<=[" + alnum + U"%‰°℃])[ \\t]+(?=[" + han + U"])(?![" + c.cn_numeral +
+            U"])"),
+      Regex(U"(?<![" + alnum + U"])#[^\\s" + c.stop + U",;!?#]+"),
+      Regex(U"(?<=[" + han + U"])[ \\t]*(?=[" + alnum + U"]|[$¥€£+\\-]\\d)|(?<=[" + alnum +
+            U"%‰°℃])[ \\t]*(?=[" + han + U"])"),
+  };
+}
+
 std::vector<Span> spacing_spans(u32v text) {
   std::vector<Span> out = opaque_spans(text);
-  auto tags = hashtags(tables(), text);
+  auto tags = hashtags(tables().spacing, text);
   out.insert(out.end(), tags.begin(), tags.end());
   return out;
 }
 
 u32 tight_han_latin(u32v text, bool terminal) {
-  const Tables& t = tables();
+  const SpacingTables& t = tables().spacing;
   Protected p{opaque_spans(text), terminal ? std::vector<Span>{} : hashtags(t, text)};
   const Regex& pattern = terminal ? t.loose_boundary : t.loose_not_numeral;
   // A run stays when its first blank lies in a span, right before one or right after one.
@@ -71,7 +87,7 @@ u32 tight_han_latin(u32v text, bool terminal) {
 }
 
 u32 fullwidth_punctuation(u32v text) {
-  const Tables& t = tables();
+  const SpacingTables& t = tables().spacing;
   Protected p{opaque_spans(text), {}};  // hashtags give no protection here
   return t.half_after_han.sub(
       [&](const re::Match& m) -> u32 {
@@ -89,7 +105,7 @@ u32 fullwidth_punctuation(u32v text) {
 }
 
 u32 space_han_latin(u32v text) {
-  const Tables& t = tables();
+  const SpacingTables& t = tables().spacing;
   Protected p{opaque_spans(text), hashtags(t, text)};
   // Every boundary gets one space unless both its neighbours lie inside one span.
   return t.spaced_boundary.sub(

@@ -1,128 +1,104 @@
-// Building the refiner's tables, once, in the module's load order.
+// Building the refiner's tables, once, in the module's load order; the two loads.
 #include "polish/refiner/tables.hpp"
 
-#include <atomic>
-#include <mutex>
-#include <stdexcept>
-
+#include "core/load_once.hpp"
 #include "outside/assets/assets.hpp"
 #include "outside/numbers/numbers.hpp"
-#include "sealed/refiner.hpp"
 
 namespace vx::refiner {
-namespace {
 
-using vx::re::I;
-using vx::re::M;
-using vx::re::NONE;
-using vx::re::S;
-
-Regex rx(const u32& pattern, unsigned flags = NONE) { return Regex(pattern, flags); }
-
-const u32& entry(const std::vector<u32>& opened, std::size_t i) {
-  if (opened.size() != kSealedCount)
-    throw std::invalid_argument("the refiner needs exactly 29 opened sealed texts");
-  return opened[i];
+CommonTables CommonTables::build(const SealedTexts& sealed) {
+  const u32 han = sealed[Id::kHan];
+  return CommonTables{
+      han,
+      U"A-Za-z0-9À-ÖØ-öø-ɏ",
+      U"，。？！；：、“”‘’（）《》【】",
+      sealed[Id::kCnNumeral],
+      U"”’」』）)】》",
+      Regex(U"[" + han + U"]"),
+      Regex(U"[ \\t]*(?:\\d{1,3}[.、)）](?!\\d)|[（(]\\d{1,3}[)）]|[-•*·][ \\t])"),
+  };
 }
 
-// _OPAQUE's seven alternatives. A run of e-mail local-part characters is tried as an address
-// only from its first character (`guarded`): trying it from every character of a long run
-// costs quadratic time and finds nothing new, since the run up to "@" is the same from any of
-// them. The one case where the scan resumes inside such a run, right after an earlier span,
-// is served by the unguarded form anchored there (opaque_spans).
-u32 opaque_source(const u32& stop, bool guarded) {
-  const u32 tail = U"[^\\s" + stop + U"]*";
-  return U"```.*?```"
-         U"|`[^`\\n]+`"
-         U"|(?:https?://|ftp://|www\\.)[A-Za-z0-9.\\-_~%:@]+(?:[/?#]" + tail + U")?"
-         U"|" + u32(guarded ? U"(?<![A-Za-z0-9._%+\\-])" : U"") +
-         U"[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"
-         U"|(?<![A-Za-z0-9])(?:~|\\.{1,2})/" + tail +
-         U"|(?<![A-Za-z0-9/:.])/[A-Za-z0-9._\\-]+/" + tail +
-         U"|(?<![A-Za-z0-9])[A-Za-z]:\\\\" + tail;
+Tables Tables::build(const SealedTexts& sealed, NumberRewrites rewrites) {
+  CommonTables common = CommonTables::build(sealed);
+  UnwrapTables unwrap = UnwrapTables::build(sealed);
+  OpaqueTables opaque = OpaqueTables::build(common);
+  SpacingTables spacing = SpacingTables::build(common);
+  FillerTables fillers = FillerTables::build(sealed);
+  ListTables lists = ListTables::build();
+  HomophoneTables homophones = HomophoneTables::build(sealed);
+  SingleItemTables single_items = SingleItemTables::build();
+  SignoffTables signoff = SignoffTables::build(sealed);
+  EndTables ends = EndTables::build(sealed);
+  ChatTables chat = ChatTables::build(sealed, common);
+  BreakTables breaks = BreakTables::build();
+  return Tables{std::move(rewrites), std::move(common),  std::move(unwrap),
+                std::move(opaque),   std::move(spacing), std::move(fillers),
+                std::move(lists),    std::move(homophones), std::move(single_items),
+                std::move(signoff),  std::move(ends),    std::move(chat),
+                std::move(breaks)};
 }
 
-std::vector<Rule> make_sure_homophones(const std::vector<u32>& o) {
-  std::vector<Rule> rows;
-  rows.push_back({rx(entry(o, kSureHomophones1)), U"再\\1一下"});
-  rows.push_back({rx(entry(o, kSureHomophones2)), U"提前订\\1"});
-  rows.push_back({rx(entry(o, kSureHomophones3)), U"订\\1"});
-  rows.push_back({rx(entry(o, kSureHomophones4)), U"订\\1\\2\\3"});
-  return rows;
+vx::re::PatternTable Tables::patterns() const {
+  vx::re::PatternTable out;
+  auto add = [&](std::string name, const Regex& re) { out.push_back({std::move(name), &re}); };
+  auto row = [](const char* name, std::size_t i) {
+    return std::string(name) + "[" + std::to_string(i) + "]";
+  };
+  add("_HAN_RE", common.han_re);
+  add("_LIST_ITEM", common.list_item);
+  add("_FENCE", unwrap.fence);
+  add("_LABEL", unwrap.label);
+  add("_INVISIBLE", unwrap.invisible);
+  add("_LINE_END_SPACE", unwrap.line_end_space);
+  add("_SPACE_RUN", unwrap.space_run);
+  add("_BLANK_LINES", unwrap.blank_lines);
+  add("_OPAQUE", opaque.opaque);
+  add("_OPAQUE_AT", opaque.opaque_at);
+  add("_HALF_AFTER_HAN", spacing.half_after_han);
+  add("_LOOSE_BOUNDARY", spacing.loose_boundary);
+  add("_LOOSE_NOT_NUMERAL", spacing.loose_not_numeral);
+  add("_HASHTAG", spacing.hashtag);
+  add("_SPACED_BOUNDARY", spacing.spaced_boundary);
+  add("_LEAD_PAUSE", fillers.lead_pause);
+  add("_ANSWER_HEAD", fillers.answer_head);
+  add("_TAIL_HUM", fillers.tail_hum);
+  add("_LEAD_NAGE", fillers.lead_nage);
+  for (std::size_t i = 0; i < fillers.spoken_extras.size(); ++i)
+    add(row("_SPOKEN_EXTRAS", i), fillers.spoken_extras[i].pattern);
+  add("_MEDIAL_PARTICLE", fillers.medial_particle);
+  add("_ANSWER_BEFORE_PARTICLE", fillers.answer_before_particle);
+  add("_TOPIC_ZHEGE", fillers.topic_zhege);
+  add("_LIST_FIRST", lists.list_first);
+  add("_NUMBERED_LINE", lists.numbered_line);
+  add("_BULLET_LINE", lists.bullet_line);
+  for (std::size_t i = 0; i < homophones.sure.size(); ++i)
+    add(row("_SURE_HOMOPHONES", i), homophones.sure[i].pattern);
+  add("_JI_SURE", homophones.ji_sure);
+  add("_JI_NOTE", homophones.ji_note);
+  add("_NOTE_CUES", homophones.note_cues);
+  add("_MAIL_CUES", homophones.mail_cues);
+  add("_SINGLE_NUMBERED_LINE", single_items.single_numbered_line);
+  add("_INLINE_FULLWIDTH_NUMBER", single_items.inline_fullwidth_number);
+  add("_GREETING", signoff.greeting);
+  add("_SIGNOFF", signoff.signoff);
+  add("_OPENER", signoff.opener);
+  add("_REPEATED_OPENER", signoff.repeated_opener);
+  add("_QUESTION_END", ends.question_end);
+  add("_ASK_BACK", ends.ask_back);
+  add("_TRAILING_PAUSE", ends.trailing_pause);
+  add("_CHAT_END", chat.chat_end);
+  add("_NO_COMMA_END", chat.no_comma_end);
+  add("_ENUM_CONTINUES", chat.enum_continues);
+  add("_SECTION_BREAK", chat.section_break);
+  add("_BREAK", breaks.sentence_end);
+  return out;
 }
-
-int group(const Regex& r, std::string_view name) {
-  int g = r.group_index(name);
-  if (g < 0)
-    throw std::invalid_argument("a refiner pattern lacks its group '" + std::string(name) + "'");
-  return g;
-}
-
-}  // namespace
-
-Tables::Tables(const std::vector<u32>& o, NumberRewrites rewrites)
-    : numbers(std::move(rewrites)),
-      han(entry(o, kHan)),
-      alnum(U"A-Za-z0-9À-ÖØ-öø-ɏ"),
-      han_re(rx(U"[" + han + U"]")),
-      // The info line after the opening backticks is a language name (one word of letters,
-      // digits and +-#._) or nothing; any other first line is the reply's own text.
-      fence(rx(U"\\A```(?:[ \\t]*[A-Za-z0-9+\\-#._]*[ \\t]*\\n)?(?P<body>.*?)\\n?```\\Z", S)),
-      label(rx(entry(o, kLabel), I)),
-      invisible(rx(U"[\\u200b\\u200e\\u200f\\u2060\\ufeff]")),
-      // Tried only from the first blank of a run: from inside a long run that is not at a
-      // line end it would fail again at every blank (quadratic); the matches are the same.
-      line_end_space(rx(U"(?<![ \\t\\N{NO-BREAK SPACE}\\N{IDEOGRAPHIC SPACE}])"
-                        U"[ \\t\\N{NO-BREAK SPACE}\\N{IDEOGRAPHIC SPACE}]+$",
-                        M)),
-      space_run(rx(U"(?<=\\S)[ \\t\\N{NO-BREAK SPACE}]{2,}")),
-      blank_lines(rx(U"\\n{3,}")),
-      stop(U"，。？！；：、“”‘’（）《》【】"),
-      opaque(rx(opaque_source(stop, true), S)),
-      opaque_at(rx(opaque_source(stop, false), S)),
-      half_after_han(rx(U"(?<=[" + han + U"])(?:[,?!:;]+|\\.(?![." + alnum + U"]))[ \\t]*")),
-      list_item(rx(U"[ \\t]*(?:\\d{1,3}[.、)）](?!\\d)|[（(]\\d{1,3}[)）]|[-•*·][ \\t])")),
-      fillers(FillerTables::build(o)),
-      lists(ListTables::build()),
-      sure_homophones(make_sure_homophones(o)),
-      ji_sure(rx(entry(o, kJiSure))),
-      ji_note(rx(entry(o, kJiNote))),
-      note_cues(rx(entry(o, kNoteCues))),
-      mail_cues(rx(entry(o, kMailCues))),
-      single_items(SingleItemTables::build()),
-      loose_boundary(rx(U"(?<=[" + han + U"])[ \\t]+(?=[" + alnum + U"])|(?<=[" + alnum +
-                        U"%‰°℃])[ \\t]+(?=[" + han + U"])")),
-      cn_numeral(entry(o, kCnNumeral)),
-      loose_not_numeral(rx(U"(?<=[" + han + U"])(?<![" + cn_numeral + U"])[ \\t]+(?=[" + alnum +
-                           U"])|(?<=[" + alnum + U"%‰°℃])[ \\t]+(?=[" + han + U"])(?![" +
-                           cn_numeral + U"])")),
-      hashtag(rx(U"(?<![" + alnum + U"])#[^\\s" + stop + U",;!?#]+")),
-      spaced_boundary(rx(U"(?<=[" + han + U"])[ \\t]*(?=[" + alnum + U"]|[$¥€£+\\-]\\d)|(?<=[" +
-                         alnum + U"%‰°℃])[ \\t]*(?=[" + han + U"])")),
-      greeting(rx(entry(o, kGreeting))),
-      signoff(rx(entry(o, kSignoff))),
-      opener(rx(entry(o, kOpener), S)),
-      repeated_opener(rx(entry(o, kRepeatedOpener))),
-      question_end(rx(entry(o, kQuestionEnd))),
-      ask_back(rx(entry(o, kAskBack))),
-      // Only the first mark of a run may start a match: from every mark of a long run that is
-      // not at the end it would fail again at every mark (quadratic); the match is the same.
-      trailing_pause(rx(U"(?<![，,、；;])[，,、；;]+\\s*$")),
-      closers(U"”’」』）)】》"),
-      chat_end(rx(U"(?<!。)。(?![。" + closers + U"])|[？！]+(?![" + closers + U"])")),
-      no_comma_end(rx(U"(?:[，、：；？！…~～。]|[？！…。][" + closers + U"]+)$")),
-      enum_continues(rx(entry(o, kEnumContinues))),
-      section_break(rx(U"\\n\\s*\\n")),
-      brk(rx(U"[。！？]")),
-      signoff_word(group(signoff, "word")),
-      signoff_name(group(signoff, "name")),
-      opener_lead(group(opener, "lead")),
-      opener_body(group(opener, "body")) {}
 
 namespace {
 
-std::once_flag g_once;
-std::atomic<const Tables*> g_tables{nullptr};  // never freed: it may hold Python callables
+LoadOnce<Tables> g_tables;
 
 NumberRewrites native_rewrites() {
   return {&vx::numbers::write_digits, &vx::numbers::spell_digits, &vx::numbers::group_mobile,
@@ -131,25 +107,23 @@ NumberRewrites native_rewrites() {
 
 }  // namespace
 
-const Tables& install(const std::vector<u32>& opened, NumberRewrites rewrites) {
-  std::call_once(g_once, [&] { g_tables.store(new Tables(opened, std::move(rewrites))); });
-  return *g_tables.load();
+const Tables& install(const SealedTexts& opened, NumberRewrites rewrites) {
+  return g_tables.install("voxtrel.polish.refiner",
+                          [&] { return Tables::build(opened, std::move(rewrites)); });
 }
 
 const Tables& tables() {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  std::call_once(g_once, [] {
+  return g_tables.get([] {
     // Bind the number rewrites first, then open every sealed entry in index order.
     NumberRewrites rewrites = native_rewrites();
-    std::vector<u32> opened;
-    opened.reserve(vx::sealed::refiner::kCount);
-    for (std::size_t i = 0; i < vx::sealed::refiner::kCount; ++i)
-      opened.push_back(vx::assets::open_sealed(vx::sealed::refiner::kEntries[i]));
-    g_tables.store(new Tables(opened, std::move(rewrites)));
+    namespace sealed = vx::sealed::refiner;
+    std::vector<u32> texts;
+    texts.reserve(sealed::kCount);
+    for (std::string_view blob : sealed::kEntries) texts.push_back(vx::assets::open_sealed(blob));
+    return Tables::build(SealedTexts(std::move(texts)), std::move(rewrites));
   });
-  return *g_tables.load();
 }
 
-bool installed() noexcept { return g_tables.load() != nullptr; }
+bool installed() noexcept { return g_tables.built(); }
 
 }  // namespace vx::refiner

@@ -27,7 +27,7 @@ constexpr u32v kFenceMark = U"```";
 // nothing but wrappers is unwrapped in time proportional to its length and the number of them.
 
 // The body of a whole-text code fence, or `text`.
-u32v fence_body(const Tables& t, u32v text) {
+u32v fence_body(const UnwrapTables& t, u32v text) {
   if (text.substr(0, 3) != kFenceMark) return text;  // the fence opens the text
   if (auto m = t.fence.match(text)) {
     u32v body = m->group(1);
@@ -49,7 +49,7 @@ u32v quotes_inner(u32v text) {
 
 // `text` without the first label: a view when nothing stands before the label (always, for a
 // label anchored at the start), else the two sides joined into `joined`.
-u32v cut_label(const Tables& t, u32v text, u32& joined) {
+u32v cut_label(const UnwrapTables& t, u32v text, u32& joined) {
   auto m = t.label.search(text);
   if (!m) return text;
   if (m->start() == 0) return text.substr(m->end());
@@ -60,17 +60,34 @@ u32v cut_label(const Tables& t, u32v text, u32& joined) {
 
 }  // namespace
 
-u32 strip_fence(u32v text) { return u32(fence_body(tables(), text)); }
+UnwrapTables UnwrapTables::build(const SealedTexts& sealed) {
+  return UnwrapTables{
+      // The info line after the opening backticks is a language name (one word of letters,
+      // digits and +-#._) or nothing; any other first line is the reply's own text.
+      Regex(U"\\A```(?:[ \\t]*[A-Za-z0-9+\\-#._]*[ \\t]*\\n)?(?P<body>.*?)\\n?```\\Z", re::S),
+      Regex(sealed[Id::kLabel], re::I),
+      Regex(U"[\\u200b\\u200e\\u200f\\u2060\\ufeff]"),
+      // Tried only from the first blank of a run: from inside a long run that is not at a
+      // line end it would fail again at every blank (quadratic); the matches are the same.
+      Regex(U"(?<![ \\t\\N{NO-BREAK SPACE}\\N{IDEOGRAPHIC SPACE}])"
+            U"[ \\t\\N{NO-BREAK SPACE}\\N{IDEOGRAPHIC SPACE}]+$",
+            re::M),
+      Regex(U"(?<=\\S)[ \\t\\N{NO-BREAK SPACE}]{2,}"),
+      Regex(U"\\n{3,}"),
+  };
+}
+
+u32 strip_fence(u32v text) { return u32(fence_body(tables().unwrap, text)); }
 
 u32 strip_label(u32v text) {
   u32 joined;
-  return u32(cut_label(tables(), text, joined));
+  return u32(cut_label(tables().unwrap, text, joined));
 }
 
 u32 strip_quotes(u32v text) { return u32(quotes_inner(text)); }
 
 u32 unwrap(u32v text) {
-  const Tables& t = tables();
+  const UnwrapTables& t = tables().unwrap;
   u32 store;  // owns the current text once a label was cut out of the middle of it
   u32v current = vx::text::strip(text);
   for (;;) {
@@ -90,7 +107,7 @@ u32 unwrap(u32v text) {
 
 // The blanks and line breaks of a code block are the code's own: tidying skips every span.
 u32 tidy_whitespace(u32v text) {
-  const Tables& t = tables();
+  const UnwrapTables& t = tables().unwrap;
   u32 out = sub_outside_opaque(t.line_end_space, U"", text);
   out = sub_outside_opaque(t.space_run, U" ", out);
   out = sub_outside_opaque(t.blank_lines, U"\n\n", out);
@@ -98,7 +115,7 @@ u32 tidy_whitespace(u32v text) {
 }
 
 u32 clean(u32v text, bool strip_wrappers) {
-  u32 visible = tables().invisible.sub(U"", text);
+  u32 visible = tables().unwrap.invisible.sub(U"", text);
   // "\r\n" becomes "\n"; every other "\r" becomes "\n" too.
   u32 out;
   out.reserve(visible.size());
@@ -114,7 +131,7 @@ u32 clean(u32v text, bool strip_wrappers) {
 }
 
 bool wrapped_start(u32v text) {
-  const Tables& t = tables();
+  const UnwrapTables& t = tables().unwrap;
   u32 visible = t.invisible.sub(U"", text);
   u32v head = vx::text::lstrip(visible);
   if (head.empty()) return false;

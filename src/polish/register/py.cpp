@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "polish/register/register.hpp"
+#include "py/hooks.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
 #include "py/cast.hpp"
@@ -60,6 +61,7 @@ VX_MODULE(register, m) {
   // The two load-time patterns are opened by voxtrel.assets._voxtrel_s, in index order; an
   // error it raises, or a pattern that does not compile, fails the import.
   m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
+  m.attr("_SEALED_NAMES") = vx::py::sealed_names(sealed::kNames);
   nb::object opener = nb::module_::import_("voxtrel.assets").attr("_voxtrel_s");
   const std::u32string ordinals =
       vx::py::to_u32(opener(vx::py::sealed_bytes(sealed::entry(sealed::Id::kOrdinals))));
@@ -89,4 +91,7 @@ VX_MODULE(register, m) {
       return vx::py::to_u32(open(vx::py::sealed_bytes(sealed::entry(sealed::Id::kItemSeparator))));
     });
   }, "raw"_a);
+
+  // Test hook: every compiled pattern as (name, source, flags).
+  m.def("_patterns", [] { return vx::py::pattern_list(reg::tables().patterns()); });
 }

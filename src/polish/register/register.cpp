@@ -3,13 +3,12 @@
 #include "polish/register/register.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <optional>
 #include <set>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
+#include "core/load_once.hpp"
 #include "outside/assets/assets.hpp"
 #include "sealed/register_tests.hpp"
 
@@ -31,8 +30,7 @@ bool has_enumeration(u32v raw) {
 // The last `n` code points of `s` (all of it when shorter).
 u32v tail(u32v s, std::size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; }
 
-std::once_flag g_once;
-std::atomic<const Tables*> g_tables{nullptr};
+LoadOnce<Tables> g_tables;
 
 }  // namespace
 
@@ -112,16 +110,16 @@ bool chat_lists(u32v raw, const SeparatorOpener& open_separator) {
 }
 
 const Tables& install(const u32& ordinals, const u32& report_head) {
-  std::call_once(g_once, [&] {
-    g_tables.store(new Tables{vx::re::Regex(ordinals), vx::re::Regex(report_head)});
+  return g_tables.install("voxtrel.polish.register", [&] {
+    return Tables{vx::re::Regex(ordinals), vx::re::Regex(report_head)};
   });
-  return *g_tables.load();
 }
 
 const Tables& tables() {
-  if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  return install(vx::assets::open_sealed(sealed::entry(sealed::Id::kOrdinals)),
-                 vx::assets::open_sealed(sealed::entry(sealed::Id::kReportHead)));
+  return g_tables.get([] {
+    return Tables{vx::re::Regex(vx::assets::open_sealed(sealed::entry(sealed::Id::kOrdinals))),
+                  vx::re::Regex(vx::assets::open_sealed(sealed::entry(sealed::Id::kReportHead)))};
+  });
 }
 
 }  // namespace vx::reg

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/named_patterns.hpp"
 #include "core/regex.hpp"
 
 namespace vx::reg {  // ("register" is a C++ keyword)
@@ -83,11 +84,17 @@ bool chat_lists(u32v raw, const SeparatorOpener& open_separator);
 struct Tables {
   vx::re::Regex ordinals;     // _ORDINALS: three capturing groups, alternatives
   vx::re::Regex report_head;  // _REPORT_HEAD
+
+  // Every compiled pattern, by name, in load order (a test hook).
+  vx::re::PatternTable patterns() const {
+    return {{"_ORDINALS", &ordinals}, {"_REPORT_HEAD", &report_head}};
+  }
 };
 
-// Builds the tables from the opened load-time texts (ordinal marks, report heading) exactly
-// once per process; later calls return the tables already built. A pattern that does not
-// compile throws vx::re::error and installs nothing.
+// Builds the tables from the opened load-time texts (ordinal marks, report heading) once per
+// process; throws std::logic_error when they already exist (core/load_once.hpp: built by C++
+// first, the texts handed in would go unused). A pattern that does not compile throws
+// vx::re::error and installs nothing.
 const Tables& install(const u32& ordinals, const u32& report_head);
 // The tables, built through the C++ opener first if nothing installed them yet.
 const Tables& tables();

@@ -10,7 +10,8 @@ import textwrap
 import pytest
 
 from voxtrel import _core, hanwords
-from voxtrel.polish import clarify, directives, numbers, paragraphs, refiner, register, soundalike
+from voxtrel.polish import (clarify, directives, numbers, paragraphs, refiner, register, rhymes,
+                            soundalike)
 
 S = "\ud800"  # a lone surrogate: no str holding it can be encoded
 
@@ -50,13 +51,20 @@ SURROGATE_CALLS = {
     "soundalike.han_sound_alikes raw": "soundalike.han_sound_alikes('墨穿' + S, '墨川')",
     "soundalike._han_index list": "soundalike._han_index(['墨川', S])",
     "soundalike._han_index iterator": "soundalike._han_index(iter(['墨川', S]))",
+    "rhymes.common_han_sound_alikes raw": "rhymes.common_han_sound_alikes('付盘' + S)",
+    "rhymes.common_han_sound_alikes glossary": "rhymes.common_han_sound_alikes('付盘', '复' + S)",
+    "rhymes.common_han_sound_alikes reserved": "rhymes.common_han_sound_alikes('付盘', reserved=['钉钉', S])",
+    "rhymes.common_han_sound_alikes reserved iterator":
+        "rhymes.common_han_sound_alikes('付盘', reserved=iter([S]))",
+    "rhymes.common_han_sound_alikes reserved, no room":
+        "rhymes.common_han_sound_alikes('付盘', limit=0, reserved=(S,))",
 }
 
 _SCRIPT = textwrap.dedent("""
     import json, sys
     from voxtrel import _core, assets, hanwords
     from voxtrel.polish import (aliases, clarify, directives, numbers, paragraphs, prompt, refiner,
-                                register, soundalike)
+                                register, rhymes, soundalike)
     S = "\\ud800"
     for name, call in json.loads(sys.argv[1]).items():
         try:
@@ -159,6 +167,10 @@ def test_offsets_take_index_objects():
     assert _core.split("a b c", None, Idx(1)) == "a b c".split(None, 1)
     assert clarify._cut("甲，乙，丙", Idx(2), Idx(4)) == clarify._cut("甲，乙，丙", 2, 4)
     assert clarify._cut("甲，乙", False, True) == clarify._cut("甲，乙", 0, 1)
+    raw = "我们下周做个付盘，顺便看看周抱"
+    assert rhymes.common_han_sound_alikes(raw, limit=Idx(1)) == (("付盘", "复盘"),)
+    assert rhymes.common_han_sound_alikes(raw, limit=True) == (("付盘", "复盘"),)
+    assert rhymes.common_han_sound_alikes(raw, limit=Idx(0)) == ()
 
 
 def test_integer_errors_are_pythons():
@@ -174,6 +186,10 @@ def test_integer_errors_are_pythons():
     with pytest.raises(TypeError, match="'float' object cannot be interpreted as an integer"):
         paragraphs.at_most_two("x", 1.5)
     assert clarify._cut("甲，乙", -10**30, 10**30) == clarify._cut("甲，乙", 0, 3)
+    with pytest.raises(TypeError, match="'float' object cannot be interpreted as an integer"):
+        rhymes.common_han_sound_alikes("付盘", limit=1.0)
+    assert len(rhymes.common_han_sound_alikes("付盘，周抱", limit=10**30)) == 2
+    assert rhymes.common_han_sound_alikes("付盘，周抱", limit=-10**30) == ()
     assert _core.split("a b c", None, -1) == "a b c".split(None, -1)
 
 

@@ -1,22 +1,27 @@
 // voxtrel.polish.rhymes: the Python face of the common-word sound-alike search (rhymes.hpp).
 // Conversion, GIL release, argument names and defaults only.
 //
+// `reserved` is any iterable of texts, read as every list of texts is (py/cast.hpp), except a
+// str itself, which is refused with TypeError: read character by character it would reserve
+// single characters all over the transcript. `_load_words(path)` hands its path to
+// voxtrel.assets.read_text as it stands.
+//
 // The module's sealed texts are opened by voxtrel.assets._voxtrel_s and its word lists read by
 // voxtrel.assets.read_text, each looked up on that module when it is used (so a test may replace
 // them): _PRONOUNS_NUMBERS once at import, the glossary-line split pattern once per glossary
 // line of each search. The search itself runs without the GIL.
 #include <nanobind/nanobind.h>
 
-#include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.hpp"
 #include "polish/rhymes/rhymes.hpp"
 #include "polish/rhymes/tables.hpp"
+#include "py/cast.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
-#include "py/text.hpp"
 #include "sealed/rhymes.hpp"
 
 namespace nb = nanobind;
@@ -29,6 +34,46 @@ using vx::py::to_u32;
 
 namespace {
 
+// The texts of `reserved`, in order.
+struct Reserved {
+  std::vector<u32> texts;
+};
+
+// What Python sees: the tuples the module returns.
+using Texts = nb::typed<nb::tuple, nb::str, nb::ellipsis>;
+using Pairs = nb::typed<nb::tuple, nb::typed<nb::tuple, nb::str, nb::str>, nb::ellipsis>;
+
+}  // namespace
+
+namespace nanobind::detail {
+
+// `reserved`: the list-of-texts caster, after refusing a str itself (the error is raised, as
+// every caster's, when the binding takes the value).
+template <>
+struct type_caster<Reserved> : vx::py::Deferred {
+  using List = make_caster<std::vector<u32>>;
+  VX_DEFERRING_CASTER(Reserved, List::Name)
+  bool from_python(handle src, uint32_t flags, cleanup_list* cleanup) noexcept {
+    if (PyUnicode_Check(src.ptr())) {
+      PyErr_Format(PyExc_TypeError,
+                   "reserved must be a sequence of texts, not a single str (%R); "
+                   "pass (text,) to reserve one text",
+                   src.ptr());
+      defer();
+      return true;
+    }
+    List texts;
+    if (!texts.from_python(src, flags, cleanup)) return false;
+    if (texts.failed()) defer(texts);
+    else value.texts = std::move(texts.value);
+    return true;
+  }
+};
+
+}  // namespace nanobind::detail
+
+namespace {
+
 nb::object assets() { return nb::module_::import_("voxtrel.assets"); }
 
 u32 open_via_python(sealed::Id id) {
@@ -38,13 +83,13 @@ u32 open_via_python(sealed::Id id) {
 // The whole text of a word list, read by voxtrel.assets.read_text (its errors unchanged).
 u32 read_via_python(nb::handle path) { return to_u32(assets().attr("read_text")(path)); }
 
-nb::tuple texts_tuple(const std::vector<u32>& texts) {
+Texts texts_tuple(const std::vector<u32>& texts) {
   PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(texts.size()));
   if (!t) throw nb::python_error();
   nb::tuple out = nb::steal<nb::tuple>(t);
   for (std::size_t i = 0; i < texts.size(); ++i)
     PyTuple_SET_ITEM(t, static_cast<Py_ssize_t>(i), from_u32(texts[i]).release().ptr());
-  return out;
+  return Texts(out);
 }
 
 nb::object frozen(nb::handle items) {
@@ -57,35 +102,6 @@ nb::object read_only(nb::dict d) {
   PyObject* proxy = PyDictProxy_New(d.ptr());
   if (!proxy) throw nb::python_error();
   return nb::steal(proxy);
-}
-
-// `limit` as Python compares it with 0: any object with __index__, clamped to int64.
-std::int64_t to_int(nb::handle h) {
-  nb::object index = nb::steal(PyNumber_Index(h.ptr()));
-  if (!index.is_valid()) throw nb::python_error();
-  int overflow = 0;
-  long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-  if (overflow) return overflow > 0 ? LLONG_MAX : LLONG_MIN;
-  if (v == -1 && PyErr_Occurred()) throw nb::python_error();
-  return v;
-}
-
-// `reserved`: any iterable of str, in order. A str itself is refused: read character by
-// character it would reserve single characters all over the transcript.
-void refuse_bare_text(nb::handle reserved) {
-  if (PyUnicode_Check(reserved.ptr())) {
-    PyErr_Format(PyExc_TypeError,
-                 "reserved must be a sequence of texts, not a single str (%R); "
-                 "pass (text,) to reserve one text",
-                 reserved.ptr());
-    throw nb::python_error();
-  }
-}
-
-std::vector<u32> reserved_texts(nb::handle reserved) {
-  std::vector<u32> out;
-  for (nb::handle item : nb::iter(reserved)) out.push_back(to_u32(item));
-  return out;
 }
 
 void load(nb::module_& m) {
@@ -130,11 +146,9 @@ void load(nb::module_& m) {
   m.attr("_CHAR_SOUNDS") = read_only(sounds);
 }
 
-nb::tuple search(const u32& raw, const u32& glossary, nb::handle limit, nb::handle reserved) {
-  refuse_bare_text(reserved);
-  const std::int64_t most = to_int(limit);
-  if (most <= 0) return nb::tuple();
-  const std::vector<u32> held = reserved_texts(reserved);
+Pairs search(const u32& raw, const u32& glossary, vx::py::Index limit, const Reserved& reserved) {
+  const std::int64_t most = limit;
+  if (most <= 0) return Pairs(nb::tuple());
   // The split pattern is opened (through Python) once per glossary line, all before the
   // search; the lines are then split and searched without the GIL.
   std::vector<u32> opened(vx::text::splitlines(glossary).size());
@@ -144,7 +158,7 @@ nb::tuple search(const u32& raw, const u32& glossary, nb::handle limit, nb::hand
     nb::gil_scoped_release nogil;
     std::size_t next = 0;
     const std::vector<u32> words = rh::glossary_words(glossary, [&] { return opened[next++]; });
-    pairs = rh::search(raw, words, most, held);
+    pairs = rh::search(raw, words, most, reserved.texts);
   }
   PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(pairs.size()));
   if (!t) throw nb::python_error();
@@ -152,7 +166,7 @@ nb::tuple search(const u32& raw, const u32& glossary, nb::handle limit, nb::hand
   for (std::size_t i = 0; i < pairs.size(); ++i)
     PyTuple_SET_ITEM(t, static_cast<Py_ssize_t>(i),
                      nb::make_tuple(from_u32(pairs[i].first), from_u32(pairs[i].second)).release().ptr());
-  return out;
+  return Pairs(out);
 }
 
 }  // namespace
@@ -166,10 +180,11 @@ VX_MODULE(rhymes, m) {
         const u32 text = read_via_python(path);
         return texts_tuple(rh::load_words(text));
       },
-      "path"_a, "The words of one word list, in file order, each at its first appearance.");
+      "path"_a,
+      nb::sig("def _load_words(path: str | bytes | os.PathLike[str] | os.PathLike[bytes]) "
+              "-> tuple[str, ...]"),
+      "The words of one word list, in file order, each at its first appearance.");
   m.def("common_han_sound_alikes", &search, "raw"_a, "glossary"_a = u32(), nb::kw_only(),
         "limit"_a = 8, "reserved"_a = nb::tuple(),
-        nb::sig("def common_han_sound_alikes(raw: str, glossary: str = '', *, limit: int = 8, "
-                "reserved: collections.abc.Sequence[str] = ()) -> tuple[tuple[str, str], ...]"),
         "Pairs (heard span, common word) of Han spans that sound exactly like a common word.");
 }

@@ -170,7 +170,12 @@ class XTest:
             f.argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if f is self.x11.XSync else [])
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        # A loaded machine can refuse the first connection for a moment: try for a few seconds.
+        deadline = time.monotonic() + 5
         self.dpy = self.x11.XOpenDisplay(display.encode())
+        while not self.dpy and time.monotonic() < deadline:
+            time.sleep(0.1)
+            self.dpy = self.x11.XOpenDisplay(display.encode())
         assert self.dpy, f"cannot open display {display}"
 
     def key(self, keycode, down):

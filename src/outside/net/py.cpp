@@ -13,6 +13,7 @@
 // ConnectionResetError ("reset"), socket.gaierror ("dns"), ssl.SSLError ("tls"), ConnectionError
 // ("network"), ValueError (an unsafe URL or header).
 #include <nanobind/nanobind.h>
+#include <nanobind/stl/optional.h>
 #include <nanobind/stl/shared_ptr.h>
 #include <nanobind/stl/string.h>
 

@@ -289,10 +289,11 @@ ark::Headers headers_of(nb::handle mapping) {
   return out;
 }
 
+// Holds its object borrowed: the ArkClient that owns the adapter (through its core) holds the
+// reference, and shows it to the garbage collector, so a cycle through a transport is collected.
 class PyTransport final : public ark::Transport {
  public:
   explicit PyTransport(nb::handle obj) : obj_(obj) {}
-  nb::handle object() const { return obj_.get(); }
 
   std::string post(std::string_view body, const ark::Headers& headers, double timeout) override {
     nb::gil_scoped_acquire gil;
@@ -334,7 +335,10 @@ class PyTransport final : public ark::Transport {
   }
 
  private:
-  vx::py::Held obj_;
+  struct Borrowed {
+    nb::handle h;
+    nb::handle get() const { return h; }
+  } obj_;
 };
 
 std::shared_ptr<ark::Transport> adapt(nb::handle obj) {
@@ -345,10 +349,31 @@ std::shared_ptr<ark::Transport> adapt(nb::handle obj) {
 
 // ---- the client ----------------------------------------------------------------------------------
 struct PyClient {
-  std::shared_ptr<ark::Client> core;
+  std::shared_ptr<ark::Client> core;  // owned by this object alone
   nb::object chat_obj;
   nb::object responses_obj;  // None when there is no Responses transport
 };
+
+int client_traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));
+  if (!nb::inst_ready(self)) return 0;
+  PyClient* c = nb::inst_ptr<PyClient>(self);
+  Py_VISIT(c->chat_obj.ptr());
+  Py_VISIT(c->responses_obj.ptr());
+  return 0;
+}
+
+int client_clear(PyObject* self) {
+  PyClient* c = nb::inst_ptr<PyClient>(self);
+  c->core.reset();  // first: its adapters borrow the objects below
+  c->chat_obj.reset();
+  c->responses_obj.reset();
+  return 0;
+}
+
+PyType_Slot client_slots[] = {{Py_tp_traverse, (void*)client_traverse},
+                              {Py_tp_clear, (void*)client_clear},
+                              {0, nullptr}};
 
 std::optional<double> seconds(nb::handle h) {
   if (h.is_none()) return std::nullopt;
@@ -397,8 +422,26 @@ ark::TextSink python_sink(nb::handle on_text) {
 
 struct PyParser {
   nb::object on_text;
-  ark::StreamParser parser;
+  ark::StreamParser parser;  // its sink borrows on_text
 };
+
+int parser_traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));
+  if (!nb::inst_ready(self)) return 0;
+  Py_VISIT(nb::inst_ptr<PyParser>(self)->on_text.ptr());
+  return 0;
+}
+
+int parser_clear(PyObject* self) {
+  PyParser* p = nb::inst_ptr<PyParser>(self);
+  p->parser = ark::StreamParser(nullptr);
+  p->on_text.reset();
+  return 0;
+}
+
+PyType_Slot parser_slots[] = {{Py_tp_traverse, (void*)parser_traverse},
+                              {Py_tp_clear, (void*)parser_clear},
+                              {0, nullptr}};
 
 void load(nb::module_& m) {
   namespace sealed = vx::sealed::ark;
@@ -497,7 +540,8 @@ VX_MODULE(ark, m) {
       },
       "value"_a);
 
-  nb::class_<PyParser>(m, "_StreamParser", "Reads the lines of one streamed chat reply.")
+  nb::class_<PyParser>(m, "_StreamParser", "Reads the lines of one streamed chat reply.",
+                      nb::type_slots(parser_slots))
       .def(
           "__init__",
           [](PyParser* self, nb::handle on_text) {
@@ -519,10 +563,11 @@ VX_MODULE(ark, m) {
       .def_prop_ro("done", [](const PyParser& p) { return p.parser.done(); })
       .def_prop_ro("text", [](const PyParser& p) { return vx::py::from_u32(p.parser.text()); });
 
-  nb::class_<PyClient> client(m, "ArkClient", "The model service client.");
+  nb::class_<PyClient> client(m, "ArkClient", "The model service client.",
+                              nb::type_slots(client_slots));
   g.client = client;
   client
-      .def("__init__", &init_client, "api_key"_a, "base_url"_a = vx::py::from_u32(ark::DEFAULT_BASE_URL),
+      .def("__init__", &init_client, "api_key"_a.none(), "base_url"_a = vx::py::from_u32(ark::DEFAULT_BASE_URL),
            "timeout"_a = 8.0, "transport"_a = nb::none(), "responses_transport"_a = nb::none())
       .def_prop_rw(
           "timeout", [](const PyClient& c) { return c.core->timeout(); },
@@ -580,7 +625,7 @@ VX_MODULE(ark, m) {
             return reply_of(reply);
           },
           "model"_a, "system"_a, "user"_a, "max_tokens"_a = 2000, "temperature"_a = 0.2,
-          "timeout"_a = nb::none(), "cache_key"_a = "", "fast"_a = false)
+          "timeout"_a = nb::none(), "cache_key"_a.none() = "", "fast"_a = false)
       .def(
           "chat_stream",
           [](const PyClient& c, nb::handle model, nb::handle system, nb::handle user,
@@ -612,7 +657,7 @@ VX_MODULE(ark, m) {
             }
             return nb::make_tuple(vx::py::from_u32(made.first), reply_of(made.second));
           },
-          "model"_a, "system"_a, "timeout"_a = nb::none(), "cache_key"_a = "")
+          "model"_a, "system"_a, "timeout"_a = nb::none(), "cache_key"_a.none() = "")
       .def(
           "respond",
           [](const PyClient& c, nb::handle model, nb::handle prefix_id, nb::handle user,
@@ -630,5 +675,5 @@ VX_MODULE(ark, m) {
             return reply_of(reply);
           },
           "model"_a, "prefix_id"_a, "user"_a, "max_tokens"_a = 2000, "temperature"_a = 0.2,
-          "timeout"_a = nb::none(), "cache_key"_a = "", "fast"_a = false);
+          "timeout"_a = nb::none(), "cache_key"_a.none() = "", "fast"_a = false);
 }

@@ -298,7 +298,7 @@ class PyTransport final : public ark::Transport {
   std::string post(std::string_view body, const ark::Headers& headers, double timeout) override {
     nb::gil_scoped_acquire gil;
     nb::object r = obj_.get().attr("post")(nb::bytes(body.data(), body.size()), dict_of(headers),
-                                           "timeout"_a = timeout);
+                                           "timeout"_a.none() = timeout);
     return bytes_of(r);
   }
 
@@ -324,8 +324,8 @@ class PyTransport final : public ark::Transport {
           const std::string bytes = bytes_of(line);
           (**sink)(bytes);
         },
-        "line"_a);
-    fn(nb::bytes(body.data(), body.size()), dict_of(headers), cb, "timeout"_a = timeout);
+        "line"_a.none());
+    fn(nb::bytes(body.data(), body.size()), dict_of(headers), cb, "timeout"_a.none() = timeout);
   }
 
   void warm() override {
@@ -400,7 +400,7 @@ void init_client(PyClient* self, nb::handle api_key, nb::handle base_url, double
   auto build = [&](u32v path) {
     nb::object cls = g.module.attr("KeepAliveHTTPS");
     return cls(vx::py::from_u32(u32(vx::text::rstrip(base, U"/")) + u32(path)),
-               "timeout"_a = timeout);
+               "timeout"_a.none() = timeout);
   };
   chat_obj = transport.is_none() ? build(ark::CHAT_PATH) : nb::borrow(transport);
   if (!responses_transport.is_none()) responses_obj = nb::borrow(responses_transport);
@@ -509,25 +509,25 @@ VX_MODULE(ark, m) {
       [](nb::handle payload, nb::handle fast) {
         if (truth(fast)) payload["service_tier"] = "fast";
       },
-      "payload"_a, "fast"_a);
+      "payload"_a.none(), "fast"_a.none());
   m.def(
       "_route_by",
       [](nb::handle payload, nb::handle cache_key) {
         if (truth(cache_key)) payload["prompt_cache_key"] = cache_key;
       },
-      "payload"_a, "cache_key"_a);
+      "payload"_a.none(), "cache_key"_a);
   m.def(
-      "_parse", [](nb::handle raw) { return parsed_of(ark::parse_chat(bytes_of(raw))); }, "raw"_a);
+      "_parse", [](nb::handle raw) { return parsed_of(ark::parse_chat(bytes_of(raw))); }, "raw"_a.none());
   m.def(
       "_parse_response",
-      [](nb::handle raw) { return parsed_of(ark::parse_response(bytes_of(raw))); }, "raw"_a);
+      [](nb::handle raw) { return parsed_of(ark::parse_response(bytes_of(raw))); }, "raw"_a.none());
   m.def(
       "_token_counts", [](nb::handle usage) { return counts_of(ark::token_counts(to_json(usage))); },
-      "usage"_a);
+      "usage"_a.none());
   m.def(
       "_response_token_counts",
       [](nb::handle usage) { return counts_of(ark::response_token_counts(to_json(usage))); },
-      "usage"_a);
+      "usage"_a.none());
   m.def(
       "_count",
       [](nb::handle value) -> nb::object {
@@ -538,7 +538,7 @@ VX_MODULE(ark, m) {
         }
         return nb::int_(0);
       },
-      "value"_a);
+      "value"_a.none());
 
   nb::class_<PyParser>(m, "_StreamParser", "Reads the lines of one streamed chat reply.",
                       nb::type_slots(parser_slots))
@@ -547,9 +547,9 @@ VX_MODULE(ark, m) {
           [](PyParser* self, nb::handle on_text) {
             new (self) PyParser{nb::borrow(on_text), ark::StreamParser(python_sink(on_text))};
           },
-          "on_text"_a)
+          "on_text"_a.none())
       .def(
-          "feed", [](PyParser& p, nb::handle line) { p.parser.feed(bytes_of(line)); }, "line"_a)
+          "feed", [](PyParser& p, nb::handle line) { p.parser.feed(bytes_of(line)); }, "line"_a.none())
       .def_prop_ro("_on_text", [](const PyParser& p) { return p.on_text; })
       .def_prop_ro("_pieces",
                    [](const PyParser& p) {
@@ -567,8 +567,8 @@ VX_MODULE(ark, m) {
                               nb::type_slots(client_slots));
   g.client = client;
   client
-      .def("__init__", &init_client, "api_key"_a.none(), "base_url"_a = vx::py::from_u32(ark::DEFAULT_BASE_URL),
-           "timeout"_a = 8.0, "transport"_a = nb::none(), "responses_transport"_a = nb::none())
+      .def("__init__", &init_client, "api_key"_a.none(), "base_url"_a.none() = vx::py::from_u32(ark::DEFAULT_BASE_URL),
+           "timeout"_a.none() = 8.0, "transport"_a.none() = nb::none(), "responses_transport"_a.none() = nb::none())
       .def_prop_rw(
           "timeout", [](const PyClient& c) { return c.core->timeout(); },
           [](PyClient& c, double t) { c.core->set_timeout(t); })
@@ -602,13 +602,13 @@ VX_MODULE(ark, m) {
             }
             return nb::bytes(raw.data(), raw.size());
           },
-          "body"_a, "headers"_a, "timeout"_a)
+          "body"_a.none(), "headers"_a.none(), "timeout"_a.none())
       .def(
           "_guarded",
           [](const PyClient& c, nb::handle call) {
             return ark::guarded([&] { return nb::object(call()); }, c.core->api_key());
           },
-          "call"_a)
+          "call"_a.none())
       .def(
           "chat",
           [](const PyClient& c, nb::handle model, nb::handle system, nb::handle user,
@@ -624,8 +624,8 @@ VX_MODULE(ark, m) {
             }
             return reply_of(reply);
           },
-          "model"_a, "system"_a, "user"_a, "max_tokens"_a = 2000, "temperature"_a = 0.2,
-          "timeout"_a = nb::none(), "cache_key"_a.none() = "", "fast"_a = false)
+          "model"_a.none(), "system"_a.none(), "user"_a.none(), "max_tokens"_a.none() = 2000, "temperature"_a.none() = 0.2,
+          "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "", "fast"_a.none() = false)
       .def(
           "chat_stream",
           [](const PyClient& c, nb::handle model, nb::handle system, nb::handle user,
@@ -642,8 +642,8 @@ VX_MODULE(ark, m) {
             }
             return reply_of(reply);
           },
-          "model"_a, "system"_a, "user"_a, "on_text"_a, "max_tokens"_a = 2000,
-          "temperature"_a = 0.2, "timeout"_a = nb::none(), "fast"_a = false)
+          "model"_a.none(), "system"_a.none(), "user"_a.none(), "on_text"_a.none(), "max_tokens"_a.none() = 2000,
+          "temperature"_a.none() = 0.2, "timeout"_a.none() = nb::none(), "fast"_a.none() = false)
       .def(
           "create_prefix",
           [](const PyClient& c, nb::handle model, nb::handle system, nb::handle timeout,
@@ -657,7 +657,7 @@ VX_MODULE(ark, m) {
             }
             return nb::make_tuple(vx::py::from_u32(made.first), reply_of(made.second));
           },
-          "model"_a, "system"_a, "timeout"_a = nb::none(), "cache_key"_a.none() = "")
+          "model"_a.none(), "system"_a.none(), "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "")
       .def(
           "respond",
           [](const PyClient& c, nb::handle model, nb::handle prefix_id, nb::handle user,
@@ -674,6 +674,6 @@ VX_MODULE(ark, m) {
             }
             return reply_of(reply);
           },
-          "model"_a, "prefix_id"_a, "user"_a, "max_tokens"_a = 2000, "temperature"_a = 0.2,
-          "timeout"_a = nb::none(), "cache_key"_a.none() = "", "fast"_a = false);
+          "model"_a.none(), "prefix_id"_a.none(), "user"_a.none(), "max_tokens"_a.none() = 2000, "temperature"_a.none() = 0.2,
+          "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "", "fast"_a.none() = false);
 }

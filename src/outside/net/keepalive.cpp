@@ -204,6 +204,33 @@ struct Reader {
 
 }  // namespace
 
+namespace {
+
+// The options of a handle that stay for its life (set once, when it is made).
+void fixed_options(CURL* e, char* error, const std::string& url, const std::string& ca_file) {
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https,http");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!ca_file.empty()) {
+    curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Reader::write);
+}
+
+void limit(CURL* e, long ms) {
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms);
+}
+
+}  // namespace
+
 KeepAliveHTTPS::KeepAliveHTTPS(std::string url, double timeout, std::string ca_file)
     : url_(std::move(url)), timeout_(timeout), ca_file_(std::move(ca_file)) {
   global_init();
@@ -220,7 +247,9 @@ std::unique_ptr<KeepAliveHTTPS::Handle> KeepAliveHTTPS::take() {
       return h;
     }
   }
-  return std::make_unique<Handle>();
+  auto h = std::make_unique<Handle>();
+  fixed_options(h->easy, h->error, url_, ca_file_);
+  return h;
 }
 
 void KeepAliveHTTPS::give_back(std::unique_ptr<Handle> h) noexcept {
@@ -230,29 +259,6 @@ void KeepAliveHTTPS::give_back(std::unique_ptr<Handle> h) noexcept {
 
 long KeepAliveHTTPS::connections_opened() const noexcept { return opened_.load(); }
 
-namespace {
-
-// The options every request of a handle sets (all of them, since a handle is reused).
-void common_options(CURL* e, char* error, const std::string& url, const std::string& ca_file,
-                    long ms) {
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https,http");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!ca_file.empty()) {
-    curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
-    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-  }
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms);
-}
-
-}  // namespace
 
 std::string KeepAliveHTTPS::perform(std::string_view body, const Headers& headers,
                                     const LineSink* on_line, double timeout) {
@@ -271,7 +277,7 @@ std::string KeepAliveHTTPS::perform(std::string_view body, const Headers& header
   std::unique_ptr<Handle> h = take();
   CURL* e = h->easy;
   h->error[0] = '\0';
-  common_options(e, h->error, url_, ca_file_, ms);
+  limit(e, ms);
   curl_easy_setopt(e, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(e, CURLOPT_POST, 1L);
   curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
@@ -279,7 +285,6 @@ std::string KeepAliveHTTPS::perform(std::string_view body, const Headers& header
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.list);
   Reader reader{e};
   reader.on_line = on_line;
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Reader::write);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &reader);
 
   const CURLcode code = curl_easy_perform(e);
@@ -320,11 +325,10 @@ void KeepAliveHTTPS::warm() noexcept {
     const long ms = timeout_ms(timeout_);
     std::unique_ptr<Handle> h = take();
     CURL* e = h->easy;
-    common_options(e, h->error, url_, ca_file_, ms);
+    limit(e, ms);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     Reader reader{e};
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Reader::write);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &reader);
     curl_easy_perform(e);
     long connects = 0;

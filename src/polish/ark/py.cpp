@@ -18,6 +18,7 @@
 #include "core/text.hpp"
 #include "outside/net/net.hpp"
 #include "polish/ark/ark.hpp"
+#include "polish/ark/py_client.hpp"
 #include "py/gil.hpp"
 #include "py/log.hpp"
 #include "py/module.hpp"
@@ -348,11 +349,7 @@ std::shared_ptr<ark::Transport> adapt(nb::handle obj) {
 }
 
 // ---- the client ----------------------------------------------------------------------------------
-struct PyClient {
-  std::shared_ptr<ark::Client> core;  // owned by this object alone
-  nb::object chat_obj;
-  nb::object responses_obj;  // None when there is no Responses transport
-};
+using ark::PyClient;  // py_client.hpp: other bindings unwrap an ArkClient with it
 
 int client_traverse(PyObject* self, visitproc visit, void* arg) {
   Py_VISIT(Py_TYPE(self));

@@ -291,3 +291,24 @@ def test_transport_releases_the_gil(service, test_ca):
     stop.set()
     th.join()
     assert len(ticks) > 5
+
+
+def test_one_transport_serves_several_threads_at_once(plain_service):
+    plain_service.script(slow(0.05, chat_reply("并行")))
+    t = net.KeepAliveHTTPS(plain_service.base_url + ark.CHAT_PATH, timeout=5)
+    c = ark.ArkClient("sk-x", plain_service.base_url, 5.0, t, None)
+    results = []
+
+    def work():
+        for _ in range(4):
+            results.append(c.chat("m", "s", "u").text)
+    threads = [threading.Thread(target=work) for _ in range(6)]
+    start = time.monotonic()
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    assert results == ["并行"] * 24
+    # Calls that found the connection busy used connections of their own, at the same time.
+    assert 1 < t._connections_opened() <= 6 + 4 * 6
+    assert time.monotonic() - start < 24 * 0.05

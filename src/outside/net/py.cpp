@@ -142,6 +142,8 @@ VX_MODULE(net, m) {
                                                           ca_file)));
              new (self) net::KeepAliveHTTPS(std::move(url), timeout, std::move(ca));
            },
+           nb::sig("def __init__(self, url: str, timeout: float = 8.0, "
+                   "ca_file: str | os.PathLike | None = None) -> None"),
            "url"_a, "timeout"_a = 8.0, "ca_file"_a = nb::none())
       .def_prop_ro("url", &net::KeepAliveHTTPS::url)
       .def_prop_ro("timeout", &net::KeepAliveHTTPS::timeout)
@@ -159,6 +161,8 @@ VX_MODULE(net, m) {
             }
             return nb::bytes(reply.data(), reply.size());
           },
+          nb::sig("def post(self, body: bytes, headers: Mapping[str, str], "
+                  "timeout: float | None = None) -> bytes"),
           "body"_a, "headers"_a, "timeout"_a = nb::none())
       .def(
           "post_stream",
@@ -174,6 +178,8 @@ VX_MODULE(net, m) {
             nb::gil_scoped_release nogil;
             t.post_stream(b, h, sink, limit);
           },
+          nb::sig("def post_stream(self, body: bytes, headers: Mapping[str, str], "
+                  "on_line: Callable[[bytes], object], timeout: float | None = None) -> None"),
           "body"_a, "headers"_a, "on_line"_a, "timeout"_a = nb::none())
       .def("warm", &net::KeepAliveHTTPS::warm, nb::call_guard<nb::gil_scoped_release>())
       .def("_connections_opened", &net::KeepAliveHTTPS::connections_opened)

@@ -564,7 +564,11 @@ VX_MODULE(ark, m) {
                               nb::type_slots(client_slots));
   g.client = client;
   client
-      .def("__init__", &init_client, "api_key"_a.none(), "base_url"_a.none() = vx::py::from_u32(ark::DEFAULT_BASE_URL),
+      .def("__init__", &init_client,
+           nb::sig("def __init__(self, api_key: str | None, base_url: str = DEFAULT_BASE_URL, "
+                   "timeout: float = 8.0, transport: Transport | None = None, "
+                   "responses_transport: Transport | None = None) -> None"),
+           "api_key"_a.none(), "base_url"_a.none() = vx::py::from_u32(ark::DEFAULT_BASE_URL),
            "timeout"_a.none() = 8.0, "transport"_a.none() = nb::none(), "responses_transport"_a.none() = nb::none())
       .def_prop_rw(
           "timeout", [](const PyClient& c) { return c.core->timeout(); },
@@ -621,6 +625,7 @@ VX_MODULE(ark, m) {
             }
             return reply_of(reply);
           },
+          nb::sig("def chat(self, model: str, system: str, user: str, max_tokens: int = 2000, temperature: float = 0.2, timeout: float | None = None, cache_key: str = '', fast: bool = False) -> ArkReply"),
           "model"_a.none(), "system"_a.none(), "user"_a.none(), "max_tokens"_a.none() = 2000, "temperature"_a.none() = 0.2,
           "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "", "fast"_a.none() = false)
       .def(
@@ -639,6 +644,7 @@ VX_MODULE(ark, m) {
             }
             return reply_of(reply);
           },
+          nb::sig("def chat_stream(self, model: str, system: str, user: str, on_text: Callable[[str], object], max_tokens: int = 2000, temperature: float = 0.2, timeout: float | None = None, fast: bool = False) -> ArkReply"),
           "model"_a.none(), "system"_a.none(), "user"_a.none(), "on_text"_a.none(), "max_tokens"_a.none() = 2000,
           "temperature"_a.none() = 0.2, "timeout"_a.none() = nb::none(), "fast"_a.none() = false)
       .def(
@@ -654,6 +660,7 @@ VX_MODULE(ark, m) {
             }
             return nb::make_tuple(vx::py::from_u32(made.first), reply_of(made.second));
           },
+          nb::sig("def create_prefix(self, model: str, system: str, timeout: float | None = None, cache_key: str = '') -> tuple[str, ArkReply]"),
           "model"_a.none(), "system"_a.none(), "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "")
       .def(
           "respond",
@@ -671,6 +678,7 @@ VX_MODULE(ark, m) {
             }
             return reply_of(reply);
           },
+          nb::sig("def respond(self, model: str, prefix_id: str, user: str, max_tokens: int = 2000, temperature: float = 0.2, timeout: float | None = None, cache_key: str = '', fast: bool = False) -> ArkReply"),
           "model"_a.none(), "prefix_id"_a.none(), "user"_a.none(), "max_tokens"_a.none() = 2000, "temperature"_a.none() = 0.2,
           "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "", "fast"_a.none() = false);
 }

@@ -133,19 +133,22 @@ def test_guarded_passes_ark_error_as_the_same_object():
     assert c._guarded(lambda: "result") == "result"
 
 
-@pytest.mark.parametrize("error, kind", [
-    (ConnectionRefusedError("no"), "refused"), (ConnectionResetError(), "reset"),
-    (BrokenPipeError(), "reset"), (ssl.SSLError("bad"), "tls"), (socket.gaierror("dns"), "dns"),
-    (OSError("x"), "network"), (UnicodeEncodeError("utf-8", "\ud800", 0, 1, "s"), "encode"),
-    (Boom("x"), "transport"), (ValueError("x"), "transport"),
+# Errors are made in the test (a raised error kept by the parameters for the whole session
+# would keep its traceback's frames, and the clients in them, alive).
+@pytest.mark.parametrize("make, kind", [
+    (lambda: ConnectionRefusedError("no"), "refused"), (ConnectionResetError, "reset"),
+    (BrokenPipeError, "reset"), (lambda: ssl.SSLError("bad"), "tls"),
+    (lambda: socket.gaierror("dns"), "dns"), (lambda: OSError("x"), "network"),
+    (lambda: UnicodeEncodeError("utf-8", "\ud800", 0, 1, "s"), "encode"),
+    (lambda: Boom("x"), "transport"), (lambda: ValueError("x"), "transport"),
 ])
-def test_guarded_names_the_kind_of_other_failures(error, kind):
-    c, _ = client(error=error)
+def test_guarded_names_the_kind_of_other_failures(make, kind):
+    c, _ = client(error=make())
     with pytest.raises(ark.ArkError) as e:
         c.chat("m", "s", "u")
     assert str(e.value) == sealed(14) + kind + "）"
     assert e.value.status is None and e.value.timed_out is False
-    assert e.value.__cause__ is None
+    assert e.value.__cause__ is None and e.value.__context__ is None
 
 
 def test_guarded_time_out():

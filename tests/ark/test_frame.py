@@ -275,3 +275,12 @@ def test_unwritable_option_fails_as_ark_error():
         c.chat("m", "s", "u", max_tokens=object())
     assert str(e.value) == sealed(14) + "encode）"
     assert t.calls == []
+
+
+def test_user_agent_follows_the_module_version(monkeypatch):
+    c, t = client()
+    monkeypatch.setattr(ark, "__version__", "9.8.7")
+    c.chat("m", "s", "u")
+    assert t.calls[-1][1]["User-Agent"] == "voxtrel/9.8.7"
+    monkeypatch.setattr(ark, "__version__", (1, 2))
+    assert c._headers()["User-Agent"] == "voxtrel/(1, 2)"

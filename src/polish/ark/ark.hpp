@@ -287,7 +287,8 @@ class [[gnu::visibility("default")]] Client {
   std::pair<u32, Reply> create_prefix(const PrefixRequest& r) const;
   Reply respond(const RespondRequest& r) const;
 
-  // The package version sent in the User-Agent header (set once by the binding at import).
+  // The package version sent in the User-Agent header, for every client (the binding sets it
+  // from the module's __version__ at import and again whenever that name changes). Thread-safe.
   static void set_version(std::string version);
 
  private:

@@ -1,6 +1,7 @@
 // The request frame: headers and the key test, the request options, the body, and the mapping
 // of every failure to ArkError.
 #include <cstdint>
+#include <mutex>
 
 #include "core/log.hpp"
 #include "core/text.hpp"
@@ -13,9 +14,16 @@ namespace {
 
 std::atomic<HostReader> g_host_reader{nullptr};
 
+// The version sent in User-Agent; the binding keeps it in step with the module's __version__.
+std::mutex g_version_mutex;
 std::string& version_storage() {
   static std::string v = "0";
   return v;
+}
+
+std::string version() {
+  std::lock_guard<std::mutex> lock(g_version_mutex);
+  return version_storage();
 }
 
 // A %-style log format with two arguments (%s or %d), "%%" for a percent sign.
@@ -87,7 +95,10 @@ u32 logged_body(std::string_view body, u32v key) {
 
 void install_host_reader(HostReader reader) noexcept { g_host_reader.store(reader); }
 
-void Client::set_version(std::string version) { version_storage() = std::move(version); }
+void Client::set_version(std::string v) {
+  std::lock_guard<std::mutex> lock(g_version_mutex);
+  version_storage() = std::move(v);
+}
 
 ArkError status_error(long status, std::string_view body, u32v key) {
   if (status >= 400 && status < 500) {
@@ -98,7 +109,10 @@ ArkError status_error(long status, std::string_view body, u32v key) {
   u32 message = status_message(status);
   if (status >= 400 && status < 500) {
     const std::string code = error_code(body, key);
-    if (!code.empty()) message += U" " + ascii(code);
+    if (!code.empty()) {
+      message.push_back(U' ');
+      message.append(code.begin(), code.end());
+    }
   }
   return ArkError(std::move(message), status, false);
 }
@@ -172,7 +186,7 @@ Headers Client::headers() const {
   std::string key(api_key_.begin(), api_key_.end());
   return {{"Content-Type", "application/json"},
           {"Authorization", "Bearer " + key},
-          {"User-Agent", "voxtrel/" + version_storage()}};
+          {"User-Agent", "voxtrel/" + version()}};
 }
 
 std::string Client::post(std::string_view body, const Headers& headers, double timeout) const {

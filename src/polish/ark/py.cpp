@@ -70,6 +70,17 @@ struct State {
 };
 State g;
 
+// The User-Agent's version is the module's __version__ as text, read at each request: the core
+// is told again only when the name holds another object.
+void sync_version() {
+  static PyObject* seen = nullptr;  // a reference kept, so its identity stays its own
+  nb::object v = g.module.attr("__version__");
+  if (v.ptr() == seen) return;
+  ark::Client::set_version(nb::cast<std::string>(nb::str(v)));
+  Py_XDECREF(seen);
+  seen = v.release().ptr();
+}
+
 bool truth(nb::handle h) {
   const int r = PyObject_IsTrue(h.ptr());
   if (r < 0) throw nb::python_error();
@@ -449,11 +460,11 @@ void load(nb::module_& m) {
   m.attr("_voxtrel_s") = assets.attr("_voxtrel_s");
   nb::object version = nb::module_::import_("voxtrel").attr("__version__");
   m.attr("__version__") = version;
-  ark::Client::set_version(nb::cast<std::string>(nb::str(version)));
   nb::module_ netmod = nb::module_::import_("voxtrel.net");
   g.status_error = netmod.attr("HTTPStatusError");
   m.attr("HTTPStatusError") = netmod.attr("HTTPStatusError");
   m.attr("KeepAliveHTTPS") = netmod.attr("KeepAliveHTTPS");
+  sync_version();
   m.attr("log") = nb::module_::import_("logging").attr("getLogger")(m.attr("__name__"));
   m.attr("DEFAULT_BASE_URL") = vx::py::from_u32(ark::DEFAULT_BASE_URL);
   m.attr("CHAT_PATH") = vx::py::from_u32(ark::CHAT_PATH);
@@ -590,7 +601,11 @@ VX_MODULE(ark, m) {
              nb::gil_scoped_release nogil;
              c.core->warm();
            })
-      .def("_headers", [](const PyClient& c) { return dict_of(c.core->headers()); })
+      .def("_headers",
+           [](const PyClient& c) {
+             sync_version();
+             return dict_of(c.core->headers());
+           })
       .def(
           "_post",
           [](const PyClient& c, nb::handle body, nb::handle headers, double timeout) {
@@ -615,6 +630,7 @@ VX_MODULE(ark, m) {
           [](const PyClient& c, nb::handle model, nb::handle system, nb::handle user,
              nb::handle max_tokens, nb::handle temperature, nb::handle timeout,
              nb::handle cache_key, nb::handle fast) {
+            sync_version();
             ark::ChatRequest r{text_of(model, "model"), text_of(system, "system"),
                                text_of(user, "user"), to_json(max_tokens), to_json(temperature),
                                seconds(timeout), optional_text(cache_key, "cache_key"), truth(fast)};
@@ -633,6 +649,7 @@ VX_MODULE(ark, m) {
           [](const PyClient& c, nb::handle model, nb::handle system, nb::handle user,
              nb::handle on_text, nb::handle max_tokens, nb::handle temperature,
              nb::handle timeout, nb::handle fast) {
+            sync_version();
             ark::StreamRequest r{text_of(model, "model"), text_of(system, "system"),
                                  text_of(user, "user"), to_json(max_tokens), to_json(temperature),
                                  seconds(timeout), truth(fast)};
@@ -651,6 +668,7 @@ VX_MODULE(ark, m) {
           "create_prefix",
           [](const PyClient& c, nb::handle model, nb::handle system, nb::handle timeout,
              nb::handle cache_key) {
+            sync_version();
             ark::PrefixRequest r{text_of(model, "model"), text_of(system, "system"),
                                  seconds(timeout), optional_text(cache_key, "cache_key")};
             std::pair<u32, ark::Reply> made;
@@ -667,6 +685,7 @@ VX_MODULE(ark, m) {
           [](const PyClient& c, nb::handle model, nb::handle prefix_id, nb::handle user,
              nb::handle max_tokens, nb::handle temperature, nb::handle timeout,
              nb::handle cache_key, nb::handle fast) {
+            sync_version();
             ark::RespondRequest r{text_of(model, "model"), text_of(prefix_id, "prefix_id"),
                                   text_of(user, "user"), to_json(max_tokens), to_json(temperature),
                                   seconds(timeout), optional_text(cache_key, "cache_key"),

@@ -19,6 +19,13 @@
 // language (Python) that cross a transport are read by the host reader the binding installs:
 // the host's own ArkError and its BaseExceptions pass unchanged.
 //
+// Failure kinds, the names that end some messages before "）":
+//   request   timeout; refused, dns, tls, reset, network, insecure_url, bad_url, bad_header (the
+//             transport's, net.hpp; a Python transport's OSErrors read the same way); encode (a
+//             text with a lone surrogate, a value JSON cannot hold); callback (on_text raised);
+//             transport (any other error of a Python transport); internal (any other C++ error)
+//   reply     not_utf8, not_json, wrong_kind, missing_member, out_of_range
+//
 // Safety. The key is never logged and never put in an error text; headers are never logged.
 // The native transport sends only over https, or plain http to loopback (net.hpp).
 #pragma once

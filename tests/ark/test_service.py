@@ -191,7 +191,9 @@ def test_tls_is_verified(service):
     assert service.requests == []
 
 
-def test_plain_http_only_to_loopback(plain_service):
+def test_plain_http_only_to_loopback(plain_service, monkeypatch):
+    # A proxy from the environment is not used for this machine: the key stays on it.
+    monkeypatch.setenv("http_proxy", "http://192.0.2.1:3128")
     plain_service.script(chat_reply("本机"))
     c = ark.ArkClient("sk-x", plain_service.base_url, 3.0)
     assert c.chat("m", "s", "u").text == "本机"

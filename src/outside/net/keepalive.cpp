@@ -213,6 +213,9 @@ void fixed_options(CURL* e, char* error, const std::string& url, const std::stri
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https,http");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  // A proxy from the environment is used for the network only: a plain-http request to this
+  // machine never leaves it.
+  curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!ca_file.empty()) {

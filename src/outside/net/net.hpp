@@ -11,7 +11,8 @@
 // TCP connection and its TLS session stay open between requests (HTTP/1.1 keep-alive; HTTP/2
 // when the server offers it through ALPN). Calls may come from several threads at once: a call
 // that finds the handle busy takes a handle of its own (at most kMaxIdle handles are kept for
-// later calls). Redirects are never followed.
+// later calls). Redirects are never followed. A proxy named by the environment (https_proxy)
+// is used, except for loopback addresses.
 //
 // Safety. TLS peer and host name verification are always on; `ca_file` replaces the system's
 // trusted roots (for a test CA), it never turns checking off. The URL must be https, or plain

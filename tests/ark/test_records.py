@@ -27,21 +27,36 @@ def test_constants_and_imported_names():
 
 
 def test_signatures():
-    sig = lambda f: str(inspect.signature(f))  # noqa: E731
-    assert sig(ark.ArkError) == "(message, status=None, timed_out=False)"
+    assert str(inspect.signature(ark.ArkError)) == "(message, status=None, timed_out=False)"
     assert [p for p in inspect.signature(ark.ArkReply).parameters] == [
         "text", "input_tokens", "cached_tokens", "output_tokens", "latency", "finish_reason", "fast"]
-    c = ark.ArkClient("k", transport=object())
-    names = {"chat": ["model", "system", "user", "max_tokens", "temperature", "timeout",
-                      "cache_key", "fast"],
-             "chat_stream": ["model", "system", "user", "on_text", "max_tokens", "temperature",
-                             "timeout", "fast"],
-             "create_prefix": ["model", "system", "timeout", "cache_key"],
-             "respond": ["model", "prefix_id", "user", "max_tokens", "temperature", "timeout",
-                         "cache_key", "fast"]}
-    for method, params in names.items():
-        text = getattr(c, method).__doc__ or ""
-        assert all(p in text for p in params), (method, text)
+    first = lambda f: f.__doc__.splitlines()[0]  # noqa: E731
+    assert first(ark.ArkClient.__init__) == (
+        "__init__(self, api_key: str | None, base_url: str = DEFAULT_BASE_URL, timeout: float = 8.0, "
+        "transport: Transport | None = None, responses_transport: Transport | None = None) -> None")
+    assert first(ark.ArkClient.chat) == (
+        "chat(self, model: str, system: str, user: str, max_tokens: int = 2000, "
+        "temperature: float = 0.2, timeout: float | None = None, cache_key: str = '', "
+        "fast: bool = False) -> ArkReply")
+    assert first(ark.ArkClient.chat_stream) == (
+        "chat_stream(self, model: str, system: str, user: str, on_text: Callable[[str], object], "
+        "max_tokens: int = 2000, temperature: float = 0.2, timeout: float | None = None, "
+        "fast: bool = False) -> ArkReply")
+    assert first(ark.ArkClient.create_prefix) == (
+        "create_prefix(self, model: str, system: str, timeout: float | None = None, "
+        "cache_key: str = '') -> tuple[str, ArkReply]")
+    assert first(ark.ArkClient.respond) == (
+        "respond(self, model: str, prefix_id: str, user: str, max_tokens: int = 2000, "
+        "temperature: float = 0.2, timeout: float | None = None, cache_key: str = '', "
+        "fast: bool = False) -> ArkReply")
+    # Every parameter by position and by name.
+    from fakes import Recorder
+    t = Recorder(reply=b'{"id": "r", "output": [], "choices": [{"message": {"content": "x"}}]}')
+    c = ark.ArkClient("k", ark.DEFAULT_BASE_URL, 8.0, t, t)
+    c.chat("m", "s", "u", 10, 0.5, 1.0, "ck", True)
+    c.respond(model="m", prefix_id="p", user="u", max_tokens=1, temperature=0.0, timeout=None,
+              cache_key="", fast=False)
+    c.create_prefix("m", "s", None, "ck")
 
 
 def test_reply_is_a_frozen_dataclass():

@@ -314,3 +314,13 @@ def test_one_transport_serves_several_threads_at_once(plain_service):
     # Calls that found the connection busy used connections of their own, at the same time.
     assert 1 < t._connections_opened() <= 6 + 4 * 6
     assert time.monotonic() - start < 24 * 0.05
+
+
+def test_a_reply_too_large_is_refused(service, client_on):
+    c = client_on(service)
+    service.script(raw_reply(b"x" * (16 * 1024 * 1024 + 1)))
+    with pytest.raises(ark.ArkError) as e:
+        c.chat("m", "s", "u")
+    assert str(e.value) == sealed(14) + "too_large）"
+    service.script(chat_reply("好"))
+    assert c.chat("m", "s", "u").text == "好"

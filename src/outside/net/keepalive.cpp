@@ -167,9 +167,13 @@ struct Reader {
   void feed(const char* data, std::size_t n) {
     if (status < 0) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (!streaming()) {
+      if (body.size() + n > KeepAliveHTTPS::kMaxReply)
+        throw Failure("too_large", "the reply is larger than the transport accepts");
       body.append(data, n);
       return;
     }
+    if (partial.size() + n > KeepAliveHTTPS::kMaxReply)
+      throw Failure("too_large", "a line of the reply is longer than the transport accepts");
     std::string_view rest(data, n);
     while (!rest.empty()) {
       const std::size_t nl = rest.find('\n');

@@ -39,6 +39,7 @@
 //                       "insecure_url"  the URL is neither https nor http to loopback
 //                       "bad_url"       the URL cannot be read
 //                       "bad_header"    a header holds a line break or NUL
+//                       "too_large"     the reply (or a streamed line) exceeds kMaxReply
 //   An exception thrown by on_line ends the request and leaves post_stream unchanged (it is
 //   carried across libcurl and rethrown).
 //
@@ -101,6 +102,9 @@ bool secure_url(std::string_view url) noexcept;
 class [[gnu::visibility("default")]] KeepAliveHTTPS {
  public:
   static constexpr std::size_t kMaxIdle = 4;
+  // The largest reply body (or line of a streamed reply) accepted; a larger one ends the
+  // request with Failure "too_large".
+  static constexpr std::size_t kMaxReply = 16u << 20;
 
   // Nothing is opened or checked here; the URL is checked by each request.
   explicit KeepAliveHTTPS(std::string url, double timeout = 8.0, std::string ca_file = {});

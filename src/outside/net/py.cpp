@@ -11,7 +11,7 @@
 // only to call on_line; an error on_line raises leaves post_stream as that same object.
 // Failures become: HTTPStatusError; TimeoutError; ConnectionRefusedError ("refused"),
 // ConnectionResetError ("reset"), socket.gaierror ("dns"), ssl.SSLError ("tls"), ConnectionError
-// ("network"), ValueError (an unsafe URL or header).
+// ("network"), ValueError (an unsafe URL or header, a reply too large).
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/shared_ptr.h>

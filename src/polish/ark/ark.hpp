@@ -20,7 +20,7 @@
 // the host's own ArkError and its BaseExceptions pass unchanged.
 //
 // Failure kinds, the names that end some messages before "）":
-//   request   timeout; refused, dns, tls, reset, network, insecure_url, bad_url, bad_header (the
+//   request   timeout; refused, dns, tls, reset, network, insecure_url, bad_url, bad_header, too_large (the
 //             transport's, net.hpp; a Python transport's OSErrors read the same way); encode (a
 //             text with a lone surrogate, a value JSON cannot hold); callback (on_text raised);
 //             transport (any other error of a Python transport); internal (any other C++ error)

@@ -48,7 +48,8 @@
 // calling thread, inside the transfer. For an error status no line is handed over.
 //
 // warm() opens the connection ahead of the first request by sending one HEAD request to the
-// URL without the caller's headers (so no key); any reply status keeps the connection open.
+// URL without the caller's headers (so no key); whatever its status, the connection stays
+// open for the next request when the server keeps it alive.
 // It is best effort: a failure is dropped (the next request will report it).
 #pragma once
 

@@ -27,6 +27,10 @@
 //                                          OverflowError beyond Py_ssize_t. Negatives pass.
 //   vx::py::Real                           a float, or an int (__index__, clamped as Index), as
 //                                          a comparison with a bound reads it. Shows "float".
+//   vx::py::Items<K, V>                    a mapping, read through its items() in their
+//                                          order as (K, V) pairs in .items (any object with
+//                                          items(); each pair as std::pair reads it). Shows
+//                                          "collections.abc.Mapping[K, V]".
 //   vx::py::typed<&f>                      f itself, its bool parameters read as Flag.
 //   std::vector<T>, std::optional<T>,      any of the above inside a list (any
 //   std::pair<A, B>                        iterable, as a Python loop reads it), an optional
@@ -201,6 +205,12 @@ struct Real {
   double value = 0;
   constexpr Real(double v = 0) noexcept : value(v) {}  // NOLINT
   constexpr operator double() const noexcept { return value; }
+};
+
+// A mapping's (key, value) pairs, in the order its items() gives them.
+template <class K, class V>
+struct Items {
+  std::vector<std::pair<K, V>> items;
 };
 
 // A str argument kept both as code points and as the object it came as.
@@ -546,6 +556,37 @@ struct type_caster<std::pair<T1, T2>> : vx::py::Deferred {
     items[0] = Caster1::from_cpp(forward_like_<T>(v.first), policy, cleanup).ptr();
     if (items[0]) items[1] = Caster2::from_cpp(forward_like_<T>(v.second), policy, cleanup).ptr();
     return NB_CALL(tuple_new)(items, 2);
+  }
+};
+
+// A mapping, through its items(): the pairs are read as a list of pairs is (an error raised by
+// items() itself is kept as every conversion's is).
+template <typename K, typename V>
+struct type_caster<vx::py::Items<K, V>> : vx::py::Deferred {
+  using Pairs = make_caster<std::vector<std::pair<K, V>>>;
+  using Mapping = vx::py::Items<K, V>;
+  VX_DEFERRING_CASTER(Mapping,
+                      const_name("collections.abc.Mapping[") +
+                          concat(make_caster<K>::Name, make_caster<V>::Name) + const_name("]"))
+
+  bool from_python(handle src, uint32_t flags, cleanup_list* cleanup) noexcept {
+    PyObject* items_of = PyObject_GetAttrString(src.ptr(), "items");
+    if (!items_of) {  // no mapping
+      PyErr_Clear();
+      return false;
+    }
+    PyObject* items = PyObject_CallNoArgs(items_of);
+    Py_DECREF(items_of);
+    if (!items) {
+      defer();
+      return true;
+    }
+    const object held = steal(items);
+    Pairs pairs;
+    if (!pairs.from_python(held, flags, cleanup)) return false;
+    if (pairs.failed()) defer(pairs);
+    else value.items = std::move(pairs.value);
+    return true;
   }
 };
 

@@ -1,6 +1,8 @@
 """The client and its keep-alive HTTPS transport against the local model-service double."""
 import json
 import logging
+import os
+import pathlib
 import threading
 import time
 
@@ -251,6 +253,14 @@ def test_transport_post_and_errors(service, test_ca):
         t.post(b"{}", {}, timeout=0.2)
     with pytest.raises(ValueError):
         t.post(b"{}", {"X-Bad": "a\r\nInjected: 1"})
+
+
+@pytest.mark.parametrize("as_path", [str, pathlib.Path, os.fsencode])
+def test_transport_ca_file_is_any_path(service, test_ca, as_path):
+    t = net.KeepAliveHTTPS(service.base_url + "/chat/completions", timeout=3.0,
+                           ca_file=as_path(test_ca["ca"]))
+    service.script(raw_reply(b"ok"))
+    assert t.post(b"{}", {}) == b"ok"
 
 
 def test_transport_stream_lines(service, test_ca):

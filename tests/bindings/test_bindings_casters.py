@@ -6,12 +6,13 @@ import json
 import subprocess
 import sys
 import textwrap
+import types
 
 import pytest
 
-from voxtrel import _core, hanwords
-from voxtrel.polish import (clarify, directives, numbers, paragraphs, refiner, register, rhymes,
-                            soundalike)
+from voxtrel import _core, hanwords, net
+from voxtrel.polish import (ark, clarify, directives, numbers, paragraphs, refiner, register,
+                            rhymes, soundalike)
 
 S = "\ud800"  # a lone surrogate: no str holding it can be encoded
 
@@ -58,14 +59,48 @@ SURROGATE_CALLS = {
         "rhymes.common_han_sound_alikes('付盘', reserved=iter([S]))",
     "rhymes.common_han_sound_alikes reserved, no room":
         "rhymes.common_han_sound_alikes('付盘', limit=0, reserved=(S,))",
+    "ark._parse": "ark._parse(S)",
+    "ark._parse_response": "ark._parse_response(S)",
+    "ark._StreamParser.feed": "ark._StreamParser(print).feed(S)",
+    "ark.ArkClient._post body": "client._post(S, {}, 1.0)",
+    "ark.ArkClient._post header value": "client._post(b'{}', {'A': S}, 1.0)",
+    "ark.ArkClient._post header name": "client._post(b'{}', {S: 'a'}, 1.0)",
+    "net.KeepAliveHTTPS url": "net.KeepAliveHTTPS('https://example.com/' + S)",
+    "net.KeepAliveHTTPS ca_file": "net.KeepAliveHTTPS('https://example.com', ca_file=S)",
+    "net.KeepAliveHTTPS.post header value": "net.KeepAliveHTTPS('https://example.com').post(b'', {'A': S})",
+    "net.KeepAliveHTTPS.post header name": "net.KeepAliveHTTPS('https://example.com').post(b'', {S: 'a'})",
+    "net.KeepAliveHTTPS.post_stream header":
+        "net.KeepAliveHTTPS('https://example.com').post_stream(b'', {'A': S}, print)",
+}
+
+# The texts of a model request: the client maps a text it cannot send to its own ArkError (kind
+# "encode"; a key, to the key check's error), before anything is sent.
+ARK_ERROR_SURROGATE_CALLS = {
+    "ark.ArkClient.chat model": "client.chat(S, 's', 'u')",
+    "ark.ArkClient.chat system": "client.chat('m', S, 'u')",
+    "ark.ArkClient.chat user": "client.chat('m', 's', S)",
+    "ark.ArkClient.chat cache_key": "client.chat('m', 's', 'u', cache_key=S)",
+    "ark.ArkClient.chat_stream user": "client.chat_stream('m', 's', S, print)",
+    "ark.ArkClient.create_prefix system": "client.create_prefix('m', S)",
+    "ark.ArkClient.respond prefix_id": "client.respond('m', S, 'u')",
+    "ark.ArkClient api_key": "ark.ArkClient('k' + S, transport=Fake()).chat('m', 's', 'u')",
 }
 
 _SCRIPT = textwrap.dedent("""
     import json, sys
-    from voxtrel import _core, assets, hanwords
-    from voxtrel.polish import (aliases, clarify, directives, numbers, paragraphs, prompt, refiner,
-                                register, rhymes, soundalike)
+    from voxtrel import _core, assets, hanwords, net
+    from voxtrel.polish import (aliases, ark, clarify, directives, numbers, paragraphs, prompt,
+                                refiner, register, rhymes, soundalike)
     S = "\\ud800"
+
+    class Fake:
+        def post(self, body, headers, timeout=None):
+            raise AssertionError("nothing is sent")
+
+        def post_stream(self, body, headers, on_line, timeout=None):
+            raise AssertionError("nothing is sent")
+
+    client = ark.ArkClient("k", transport=Fake(), responses_transport=Fake())
     for name, call in json.loads(sys.argv[1]).items():
         try:
             eval(call)
@@ -79,7 +114,8 @@ _SCRIPT = textwrap.dedent("""
 @pytest.fixture(scope="module")
 def surrogate_outcomes():
     # In a child process: an abort there is a failed case here, not a lost test run.
-    run = subprocess.run([sys.executable, "-c", _SCRIPT, json.dumps(SURROGATE_CALLS)],
+    calls = {**SURROGATE_CALLS, **ARK_ERROR_SURROGATE_CALLS}
+    run = subprocess.run([sys.executable, "-c", _SCRIPT, json.dumps(calls)],
                          capture_output=True, text=True, timeout=120)
     outcomes = dict(json.loads(line) for line in run.stdout.splitlines())
     return outcomes, run.returncode, run.stderr[-2000:]
@@ -90,6 +126,13 @@ def test_lone_surrogate_raises_unicode_encode_error(surrogate_outcomes, name):
     outcomes, returncode, stderr = surrogate_outcomes
     assert name in outcomes, f"the process ended (exit {returncode}) before this call:\n{stderr}"
     assert outcomes[name] == "UnicodeEncodeError"
+
+
+@pytest.mark.parametrize("name", ARK_ERROR_SURROGATE_CALLS)
+def test_lone_surrogate_in_a_request_text_is_the_clients_error(surrogate_outcomes, name):
+    outcomes, returncode, stderr = surrogate_outcomes
+    assert name in outcomes, f"the process ended (exit {returncode}) before this call:\n{stderr}"
+    assert outcomes[name] == "ArkError"
 
 
 def test_surrogate_error_is_pythons_own():
@@ -120,6 +163,25 @@ class BadBool:
 TEXT = "你好 world。"
 
 
+class Recorder:
+    """A transport that records what it is sent and answers every request alike."""
+
+    REPLY = b'{"id": "r", "output": [], "choices": [{"message": {"content": "x"}}], "usage": {}}'
+
+    def __init__(self):
+        self.bodies, self.headers = [], []
+
+    def post(self, body, headers, timeout=None):
+        self.bodies.append(body)
+        self.headers.append(headers)
+        return self.REPLY
+
+    @classmethod
+    def client(cls):
+        t = cls()
+        return ark.ArkClient("k", transport=t, responses_transport=t)
+
+
 @pytest.mark.parametrize("false", [None, 0, "", [], Truthy(False)])
 def test_flags_take_any_object_for_its_truth(false):
     assert refiner.normalize(TEXT, spaced=false) == refiner.normalize(TEXT, spaced=False)
@@ -131,12 +193,22 @@ def test_flags_take_any_object_for_its_truth(false):
     assert _core.splitlines("a\nb", false) == ["a", "b"]
     assert directives._parse("翻译成英文", "翻译成英文", false, false, false) == \
         directives._parse("翻译成英文", "翻译成英文", False, False, False)
+    payload = {}
+    ark._tier(payload, false)
+    assert payload == {}
+    assert Recorder.client().chat("m", "s", "u", fast=false).fast is False
 
 
 @pytest.mark.parametrize("true", [1, "x", [0], Truthy(True), object()])
 def test_true_objects_read_as_true(true):
     assert refiner.normalize(TEXT, spaced=true) == refiner.normalize(TEXT, spaced=True)
     assert _core.splitlines("a\nb", true) == ["a\n", "b"]
+    payload = {}
+    ark._tier(payload=payload, fast=true)
+    assert payload == {"service_tier": "fast"}
+    client = Recorder.client()
+    assert client.respond("m", "p", "u", fast=true).fast is True
+    assert b'"service_tier": "fast"' in client._transport.bodies[-1]
 
 
 def test_an_error_raised_by_bool_propagates_unchanged():
@@ -144,6 +216,12 @@ def test_an_error_raised_by_bool_propagates_unchanged():
         refiner.normalize(TEXT, spaced=BadBool())
     with pytest.raises(BoolFails):
         refiner._join_chat([("好", BadBool())])
+    with pytest.raises(BoolFails):
+        ark._tier({}, BadBool())
+    client = Recorder.client()
+    with pytest.raises(BoolFails):
+        client.chat("m", "s", "u", fast=BadBool())
+    assert client._transport.bodies == []
 
 
 class Idx:
@@ -171,6 +249,7 @@ def test_offsets_take_index_objects():
     assert rhymes.common_han_sound_alikes(raw, limit=Idx(1)) == (("付盘", "复盘"),)
     assert rhymes.common_han_sound_alikes(raw, limit=True) == (("付盘", "复盘"),)
     assert rhymes.common_han_sound_alikes(raw, limit=Idx(0)) == ()
+    assert ark._status_message(Idx(429)) == ark._status_message(429)
 
 
 def test_integer_errors_are_pythons():
@@ -190,6 +269,8 @@ def test_integer_errors_are_pythons():
         rhymes.common_han_sound_alikes("付盘", limit=1.0)
     assert len(rhymes.common_han_sound_alikes("付盘，周抱", limit=10**30)) == 2
     assert rhymes.common_han_sound_alikes("付盘，周抱", limit=-10**30) == ()
+    with pytest.raises(TypeError, match="'float' object cannot be interpreted as an integer"):
+        ark._status_message(429.0)
     assert _core.split("a b c", None, -1) == "a b c".split(None, -1)
 
 
@@ -222,6 +303,14 @@ def test_lists_are_read_once_from_any_iterable():
     items = []
     items.extend([("好", Shrinking(items)), ("嗯", True), ("对", False)])
     assert refiner._join_chat(items) == refiner._join_chat([("好", True), ("嗯", True), ("对", False)])
+    client = Recorder.client()
+    headers = types.MappingProxyType({"X-B": "1", "X-A": "二"})
+    assert client._post(b"{}", headers, 1.0) == Recorder.REPLY
+    assert list(client._transport.headers[-1].items()) == [("X-B", "1"), ("X-A", "二")]
+    with pytest.raises(TypeError):  # pairs are no mapping
+        client._post(b"{}", [("X-A", "1")], 1.0)
+    with pytest.raises(TypeError):
+        client._post(b"{}", {"X-A": 1}, 1.0)
     words = (w for w in ["需求", "排期", "接口"])
     assert register._count("需求排期接口", words) == register._count("需求排期接口", ["需求", "排期", "接口"])
 
@@ -235,3 +324,7 @@ def test_signatures_show_real_types():
         "starts_a_word(text: str, index: typing.SupportsIndex) -> bool")
     assert refiner._single_item_indices.__doc__.startswith(
         "_single_item_indices(lines: collections.abc.Iterable[str]) -> list[int]")
+    assert ark._parse.__doc__.startswith("_parse(raw: bytes | bytearray | memoryview | str) -> tuple")
+    assert net.KeepAliveHTTPS.post.__doc__.startswith(
+        "post(self, body: bytes, headers: collections.abc.Mapping[str, str], "
+        "timeout: float | None = None) -> bytes")

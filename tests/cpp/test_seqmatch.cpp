@@ -69,8 +69,9 @@ TEST(Log, DroppedWithoutSinkAndDeliveredWithOne) {
   static std::u32string last;
   ASSERT_TRUE(vx::log::install_sink([](std::string_view logger, vx::log::Level level,
                                        const vx::log::Message& msg) noexcept {
+    // The sink stays for the rest of the process: other tests' lines are not this test's.
+    if (logger != "voxtrel.test") return;
     ++calls;
-    EXPECT_EQ(logger, "voxtrel.test");
     EXPECT_EQ(level, vx::log::Level::warning);
     last = msg.is_text ? std::u32string(msg.text) : U"utf8";
   }));

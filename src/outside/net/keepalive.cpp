@@ -155,8 +155,10 @@ namespace {
 
 // One transfer's reading of the reply: the whole body, or lines for a stream.
 struct Reader {
+  explicit Reader(CURL* e, const LineSink* lines = nullptr) : easy(e), on_line(lines) {}
+
   CURL* easy;
-  const LineSink* on_line = nullptr;  // null: collect the whole body
+  const LineSink* on_line;            // null: collect the whole body
   long status = -1;                   // read at the first piece of body
   std::string body;                   // whole body, or the error reply of a stream
   std::string partial;                // a stream's line not yet ended
@@ -290,8 +292,7 @@ std::string KeepAliveHTTPS::perform(std::string_view body, const Headers& header
   curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.list);
-  Reader reader{e};
-  reader.on_line = on_line;
+  Reader reader(e, on_line);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &reader);
 
   const CURLcode code = curl_easy_perform(e);
@@ -335,7 +336,7 @@ void KeepAliveHTTPS::warm() noexcept {
     limit(e, ms);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    Reader reader{e};
+    Reader reader(e);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &reader);
     curl_easy_perform(e);
     long connects = 0;

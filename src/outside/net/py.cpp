@@ -12,6 +12,11 @@
 // Failures become: HTTPStatusError; TimeoutError; ConnectionRefusedError ("refused"),
 // ConnectionResetError ("reset"), socket.gaierror ("dns"), ssl.SSLError ("tls"), ConnectionError
 // ("network"), ValueError (an unsafe URL or header, a reply too large).
+//
+// Arguments go through the shared casters (py/cast.hpp): the URL and the header names and
+// values are texts (a lone surrogate raises UnicodeEncodeError), sent as UTF-8; `headers` is
+// any mapping, read through items(); `body` is bytes. `ca_file` is a path as os.fsencode reads
+// it (str, bytes or os.PathLike), handed to the TLS library as those bytes.
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/shared_ptr.h>
@@ -21,7 +26,9 @@
 #include <optional>
 #include <string>
 
+#include "core/text.hpp"
 #include "outside/net/net.hpp"
+#include "py/cast.hpp"
 #include "py/gil.hpp"
 #include "py/module.hpp"
 
@@ -45,39 +52,21 @@ class HTTPStatusError(Exception):
 
 nb::handle g_status_error;
 
-std::string_view bytes_view(nb::handle body) {
-  char* data = nullptr;
-  Py_ssize_t n = 0;
-  if (!PyBytes_Check(body.ptr())) {
-    PyErr_Format(PyExc_TypeError, "the request body must be bytes, not %s",
-                 Py_TYPE(body.ptr())->tp_name);
-    throw nb::python_error();
-  }
-  PyBytes_AsStringAndSize(body.ptr(), &data, &n);
-  return {data, static_cast<std::size_t>(n)};
-}
+using Text = std::u32string;
+// The request's headers: names and values are texts, sent as UTF-8.
+using HeaderItems = vx::py::Items<Text, Text>;
+// on_line: called with each line; any object is taken (it is called only when a line comes).
+using OnLine = nb::typed<nb::object, nb::typed<nb::callable, nb::object(nb::bytes)>>;
 
-std::string utf8(nb::handle s) {
-  if (!PyUnicode_Check(s.ptr())) {
-    PyErr_Format(PyExc_TypeError, "header names and values must be str, not %s",
-                 Py_TYPE(s.ptr())->tp_name);
-    throw nb::python_error();
-  }
-  Py_ssize_t n = 0;
-  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
-  if (!p) throw nb::python_error();
-  return {p, static_cast<std::size_t>(n)};
-}
-
-net::Headers headers_of(nb::handle mapping) {
+net::Headers headers_of(const HeaderItems& headers) {
   net::Headers out;
-  nb::object items = mapping.attr("items")();
-  for (nb::handle item : items) {
-    nb::object pair = nb::borrow(item);
-    out.emplace_back(utf8(pair[0]), utf8(pair[1]));
-  }
+  out.reserve(headers.items.size());
+  for (const auto& [name, value] : headers.items)
+    out.emplace_back(vx::text::to_utf8(name), vx::text::to_utf8(value));
   return out;
 }
+
+std::string_view view_of(const nb::bytes& body) { return {body.c_str(), body.size()}; }
 
 double resolve(const net::KeepAliveHTTPS& t, std::optional<double> timeout) {
   return timeout ? *timeout : t.timeout();
@@ -134,52 +123,49 @@ VX_MODULE(net, m) {
 
   nb::class_<net::KeepAliveHTTPS>(m, "KeepAliveHTTPS",
                                   "POST requests to one URL over one kept-alive connection.")
-      .def("__init__",
-           [](net::KeepAliveHTTPS* self, std::string url, double timeout, nb::handle ca_file) {
-             std::string ca = ca_file.is_none() ? std::string()
-                                                : nb::cast<std::string>(nb::str(
-                                                      nb::module_::import_("os").attr("fspath")(
-                                                          ca_file)));
-             new (self) net::KeepAliveHTTPS(std::move(url), timeout, std::move(ca));
-           },
-           nb::sig("def __init__(self, url: str, timeout: float = 8.0, "
-                   "ca_file: str | os.PathLike | None = None) -> None"),
-           "url"_a, "timeout"_a = 8.0, "ca_file"_a = nb::none())
+      .def(
+          "__init__",
+          [](net::KeepAliveHTTPS* self, const Text& url, double timeout, nb::handle ca_file) {
+            std::string ca;
+            if (!ca_file.is_none()) {
+              const auto path =
+                  nb::cast<nb::bytes>(nb::module_::import_("os").attr("fsencode")(ca_file));
+              ca.assign(path.c_str(), path.size());
+            }
+            new (self) net::KeepAliveHTTPS(vx::text::to_utf8(url), timeout, std::move(ca));
+          },
+          "url"_a, "timeout"_a = 8.0, "ca_file"_a = nb::none(),
+          nb::sig("def __init__(self, url: str, timeout: float = 8.0, ca_file: str | bytes | "
+                  "os.PathLike[str] | os.PathLike[bytes] | None = None) -> None"))
       .def_prop_ro("url", &net::KeepAliveHTTPS::url)
       .def_prop_ro("timeout", &net::KeepAliveHTTPS::timeout)
       .def(
           "post",
-          [](net::KeepAliveHTTPS& t, nb::handle body, nb::handle headers,
+          [](net::KeepAliveHTTPS& t, const nb::bytes& body, const HeaderItems& headers,
              std::optional<double> timeout) {
-            const std::string_view b = bytes_view(body);
             const net::Headers h = headers_of(headers);
             const double limit = resolve(t, timeout);
             std::string reply;
             {
               nb::gil_scoped_release nogil;
-              reply = t.post(b, h, limit);
+              reply = t.post(view_of(body), h, limit);
             }
             return nb::bytes(reply.data(), reply.size());
           },
-          nb::sig("def post(self, body: bytes, headers: Mapping[str, str], "
-                  "timeout: float | None = None) -> bytes"),
           "body"_a, "headers"_a, "timeout"_a = nb::none())
       .def(
           "post_stream",
-          [](net::KeepAliveHTTPS& t, nb::handle body, nb::handle headers, nb::handle on_line,
-             std::optional<double> timeout) {
-            const std::string_view b = bytes_view(body);
+          [](net::KeepAliveHTTPS& t, const nb::bytes& body, const HeaderItems& headers,
+             const OnLine& on_line, std::optional<double> timeout) {
             const net::Headers h = headers_of(headers);
             const double limit = resolve(t, timeout);
-            const net::LineSink sink = [on_line](std::string_view line) {
+            const net::LineSink sink = [&on_line](std::string_view line) {
               nb::gil_scoped_acquire gil;
               on_line(nb::bytes(line.data(), line.size()));
             };
             nb::gil_scoped_release nogil;
-            t.post_stream(b, h, sink, limit);
+            t.post_stream(view_of(body), h, sink, limit);
           },
-          nb::sig("def post_stream(self, body: bytes, headers: Mapping[str, str], "
-                  "on_line: Callable[[bytes], object], timeout: float | None = None) -> None"),
           "body"_a, "headers"_a, "on_line"_a, "timeout"_a = nb::none())
       .def("warm", &net::KeepAliveHTTPS::warm, nb::call_guard<nb::gil_scoped_release>())
       .def("_connections_opened", &net::KeepAliveHTTPS::connections_opened)

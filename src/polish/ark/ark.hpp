@@ -228,31 +228,31 @@ class StreamParser {
 
 // ---- the client ----------------------------------------------------------------------------------
 struct ChatRequest {
-  u32 model, system, user;
+  u32 model{}, system{}, user{};
   json::Value max_tokens = 2000;
   json::Value temperature = 0.2;
-  std::optional<double> timeout;  // none: the client's
-  u32 cache_key;
+  std::optional<double> timeout{};  // none: the client's
+  u32 cache_key{};
   bool fast = false;
 };
 struct StreamRequest {
-  u32 model, system, user;
+  u32 model{}, system{}, user{};
   json::Value max_tokens = 2000;
   json::Value temperature = 0.2;
-  std::optional<double> timeout;
+  std::optional<double> timeout{};
   bool fast = false;
 };
 struct PrefixRequest {
-  u32 model, system;
-  std::optional<double> timeout;
-  u32 cache_key;
+  u32 model{}, system{};
+  std::optional<double> timeout{};
+  u32 cache_key{};
 };
 struct RespondRequest {
-  u32 model, prefix_id, user;
+  u32 model{}, prefix_id{}, user{};
   json::Value max_tokens = 2000;
   json::Value temperature = 0.2;
-  std::optional<double> timeout;
-  u32 cache_key;
+  std::optional<double> timeout{};
+  u32 cache_key{};
   bool fast = false;
 };
 

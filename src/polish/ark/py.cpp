@@ -8,6 +8,14 @@
 // raises crosses the C++ code as the same object; the host reader tells the frame what it is
 // (ArkError and BaseExceptions pass unchanged).
 //
+// Arguments. The texts of a request (model, prompts, prefix id, cache key, key, base URL) are
+// read with their lone surrogates kept (py_parts.hpp: Text), so that such a text fails the
+// request as the ArkError of kind "encode" the frame gives (the key: the key check's error), and
+// nothing is sent; bodies and reply lines are bytes or a str (Bytes); headers any mapping of
+// texts; flags are tested for truth; `max_tokens` and `temperature` are any value, written into
+// the body as JSON (one JSON cannot hold fails as "encode"). The rest goes through the shared
+// casters (py/cast.hpp).
+//
 // Files: py.cpp (the module: its names, records, errors, functions, _StreamParser),
 // py_client.cpp (ArkClient), py_transport.cpp (Python transports, the host reader),
 // py_convert.cpp (values), py_parts.hpp (what they share).
@@ -25,10 +33,10 @@
 #include "polish/ark/py_parts.hpp"
 #include "py/gil.hpp"
 #include "py/log.hpp"
+#include "py/cast.hpp"
 #include "py/module.hpp"
 #include "py/records.hpp"
 #include "py/sealed.hpp"
-#include "py/text.hpp"
 #include "sealed/ark.hpp"
 
 namespace nb = nanobind;
@@ -37,6 +45,9 @@ using namespace nb::literals;
 namespace vx::ark::binding {
 
 State g;
+
+// The request's mapping that _tier and _route_by add to: any object, written as payload[k] = v.
+using Payload = nb::typed<nb::object, nb::typed<nb::dict, nb::str, nb::object>>;
 
 namespace {
 
@@ -201,24 +212,26 @@ VX_MODULE(ark, m) {
   m.doc() = "The model service client: chat, streamed chat and cached prompt prefixes.";
   load(m);
 
-  m.def("_status_message", &ark::status_message, "status"_a);
+  m.def(
+      "_status_message", [](vx::py::Index status) { return ark::status_message(status); },
+      "status"_a);
   m.def(
       "_tier",
-      [](nb::handle payload, nb::handle fast) {
-        if (truth(fast)) payload["service_tier"] = "fast";
+      [](const Payload& payload, vx::py::Flag fast) {
+        if (fast) payload["service_tier"] = "fast";
       },
-      "payload"_a.none(), "fast"_a.none());
+      "payload"_a, "fast"_a);
   m.def(
       "_route_by",
-      [](nb::handle payload, nb::handle cache_key) {
-        if (truth(cache_key)) payload["prompt_cache_key"] = cache_key;
+      [](const Payload& payload, const nb::str& cache_key) {
+        if (nb::len(cache_key) > 0) payload["prompt_cache_key"] = cache_key;
       },
-      "payload"_a.none(), "cache_key"_a);
+      "payload"_a, "cache_key"_a);
   m.def(
-      "_parse", [](nb::handle raw) { return parsed_of(ark::parse_chat(bytes_of(raw))); }, "raw"_a.none());
+      "_parse", [](const Bytes& raw) { return parsed_of(ark::parse_chat(raw.bytes)); }, "raw"_a);
   m.def(
       "_parse_response",
-      [](nb::handle raw) { return parsed_of(ark::parse_response(bytes_of(raw))); }, "raw"_a.none());
+      [](const Bytes& raw) { return parsed_of(ark::parse_response(raw.bytes)); }, "raw"_a);
   m.def(
       "_token_counts", [](nb::handle usage) { return counts_of(ark::token_counts(to_json(usage))); },
       "usage"_a.none());
@@ -242,12 +255,12 @@ VX_MODULE(ark, m) {
                       nb::type_slots(parser_slots))
       .def(
           "__init__",
-          [](PyParser* self, nb::handle on_text) {
-            new (self) PyParser{nb::borrow(on_text), ark::StreamParser(python_sink(on_text))};
+          [](PyParser* self, const OnText& on_text) {
+            new (self) PyParser{on_text, ark::StreamParser(python_sink(on_text))};
           },
           "on_text"_a.none())
       .def(
-          "feed", [](PyParser& p, nb::handle line) { p.parser.feed(bytes_of(line)); }, "line"_a.none())
+          "feed", [](PyParser& p, const Bytes& line) { p.parser.feed(line.bytes); }, "line"_a)
       .def_prop_ro("_on_text", [](const PyParser& p) { return p.on_text; })
       .def_prop_ro("_pieces",
                    [](const PyParser& p) {

@@ -1,11 +1,15 @@
 // The ark binding's ArkClient: construction, its transports as Python sees them, garbage
 // collection, and its calls (conversion and GIL release only).
 #include <nanobind/nanobind.h>
+#include <nanobind/stl/optional.h>
+
+#include <optional>
+#include <utility>
 
 #include "core/text.hpp"
 #include "polish/ark/py_client.hpp"
 #include "polish/ark/py_parts.hpp"
-#include "py/text.hpp"
+#include "py/cast.hpp"
 
 namespace nb = nanobind;
 
@@ -40,25 +44,15 @@ PyType_Slot client_slots[] = {{Py_tp_traverse, (void*)client_traverse},
                               {Py_tp_clear, (void*)client_clear},
                               {0, nullptr}};
 
-u32 key_text(nb::handle h) {
-  if (h.is_none()) return {};
-  return text_of(h, "api_key");
-}
-
-u32 optional_text(nb::handle h, const char* what) {
-  if (h.is_none()) return {};
-  return text_of(h, what);
-}
-
-void init_client(PyClient* self, nb::handle api_key, nb::handle base_url, double timeout,
-                 nb::handle transport, nb::handle responses_transport) {
-  const u32 key = key_text(api_key);
-  const u32 base = text_of(base_url, "base_url");
+void init_client(PyClient* self, const std::optional<Text>& api_key, const Text& base_url,
+                 double timeout, nb::handle transport, nb::handle responses_transport) {
+  const u32 key = api_key ? api_key->text : u32();
+  const u32& base = base_url.text;
   nb::object chat_obj, responses_obj = nb::none();
   auto build = [&](u32v path) {
     nb::object cls = g.module.attr("KeepAliveHTTPS");
     return cls(vx::py::from_u32(u32(vx::text::rstrip(base, U"/")) + u32(path)),
-               "timeout"_a.none() = timeout);
+               "timeout"_a = timeout);
   };
   chat_obj = transport.is_none() ? build(ark::CHAT_PATH) : nb::borrow(transport);
   if (!responses_transport.is_none()) responses_obj = nb::borrow(responses_transport);
@@ -71,6 +65,8 @@ void init_client(PyClient* self, nb::handle api_key, nb::handle base_url, double
                       chat_obj, responses_obj};
 }
 
+// The result of `_guarded`'s call, whatever it is; any object is taken as the call.
+using Call = nb::typed<nb::object, nb::typed<nb::callable, nb::object()>>;
 
 }  // namespace
 
@@ -79,12 +75,12 @@ void bind_client(nb::module_& m) {
                               nb::type_slots(client_slots));
   g.client = client;
   client
-      .def("__init__", &init_client,
+      .def("__init__", &init_client, "api_key"_a.none(),
+           "base_url"_a = vx::py::from_u32(ark::DEFAULT_BASE_URL), "timeout"_a = 8.0,
+           "transport"_a.none() = nb::none(), "responses_transport"_a.none() = nb::none(),
            nb::sig("def __init__(self, api_key: str | None, base_url: str = DEFAULT_BASE_URL, "
                    "timeout: float = 8.0, transport: Transport | None = None, "
-                   "responses_transport: Transport | None = None) -> None"),
-           "api_key"_a.none(), "base_url"_a.none() = vx::py::from_u32(ark::DEFAULT_BASE_URL),
-           "timeout"_a.none() = 8.0, "transport"_a.none() = nb::none(), "responses_transport"_a.none() = nb::none())
+                   "responses_transport: Transport | None = None) -> None"))
       .def_prop_rw(
           "timeout", [](const PyClient& c) { return c.core->timeout(); },
           [](PyClient& c, double t) { c.core->set_timeout(t); })
@@ -99,7 +95,8 @@ void bind_client(nb::module_& m) {
              if (!c.core->own_transports()) return nb::none();
              return g.client(vx::py::from_u32(c.core->api_key()),
                              vx::py::from_u32(c.core->base_url()), c.core->timeout());
-           })
+           },
+           nb::sig("def clone(self) -> ArkClient | None"))
       .def("warm",
            [](PyClient& c) {
              nb::gil_scoped_release nogil;
@@ -112,32 +109,32 @@ void bind_client(nb::module_& m) {
            })
       .def(
           "_post",
-          [](const PyClient& c, nb::handle body, nb::handle headers, double timeout) {
-            const std::string b = bytes_of(body);
+          [](const PyClient& c, const Bytes& body, const HeaderItems& headers, double timeout) {
             const ark::Headers h = headers_of(headers);
             std::string raw;
             {
               nb::gil_scoped_release nogil;
-              raw = c.core->post(b, h, timeout);
+              raw = c.core->post(body.bytes, h, timeout);
             }
             return nb::bytes(raw.data(), raw.size());
           },
-          "body"_a.none(), "headers"_a.none(), "timeout"_a.none())
+          "body"_a, "headers"_a, "timeout"_a)
       .def(
           "_guarded",
-          [](const PyClient& c, nb::handle call) {
+          [](const PyClient& c, const Call& call) {
             return ark::guarded([&] { return nb::object(call()); }, c.core->api_key());
           },
           "call"_a.none())
+      // The calls name the module's own Python classes (ArkReply, Transport), which no caster
+      // can: their signatures are written out, and their arguments read by the casters.
       .def(
           "chat",
-          [](const PyClient& c, nb::handle model, nb::handle system, nb::handle user,
-             nb::handle max_tokens, nb::handle temperature, nb::handle timeout,
-             nb::handle cache_key, nb::handle fast) {
+          [](const PyClient& c, const Text& model, const Text& system, const Text& user,
+             nb::handle max_tokens, nb::handle temperature, std::optional<double> timeout,
+             const Text& cache_key, vx::py::Flag fast) {
             sync_version();
-            ark::ChatRequest r{text_of(model, "model"), text_of(system, "system"),
-                               text_of(user, "user"), to_json(max_tokens), to_json(temperature),
-                               seconds(timeout), optional_text(cache_key, "cache_key"), truth(fast)};
+            ark::ChatRequest r{model.text,      system.text, user.text, to_json(max_tokens),
+                               to_json(temperature), timeout, cache_key.text, fast};
             ark::Reply reply;
             {
               nb::gil_scoped_release nogil;
@@ -145,18 +142,20 @@ void bind_client(nb::module_& m) {
             }
             return reply_of(reply);
           },
-          nb::sig("def chat(self, model: str, system: str, user: str, max_tokens: int = 2000, temperature: float = 0.2, timeout: float | None = None, cache_key: str = '', fast: bool = False) -> ArkReply"),
-          "model"_a.none(), "system"_a.none(), "user"_a.none(), "max_tokens"_a.none() = 2000, "temperature"_a.none() = 0.2,
-          "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "", "fast"_a.none() = false)
+          "model"_a, "system"_a, "user"_a, "max_tokens"_a.none() = 2000,
+          "temperature"_a.none() = 0.2, "timeout"_a.none() = nb::none(), "cache_key"_a = "",
+          "fast"_a.none() = false,
+          nb::sig("def chat(self, model: str, system: str, user: str, max_tokens: int = 2000, "
+                  "temperature: float = 0.2, timeout: float | None = None, cache_key: str = '', "
+                  "fast: bool = False) -> ArkReply"))
       .def(
           "chat_stream",
-          [](const PyClient& c, nb::handle model, nb::handle system, nb::handle user,
-             nb::handle on_text, nb::handle max_tokens, nb::handle temperature,
-             nb::handle timeout, nb::handle fast) {
+          [](const PyClient& c, const Text& model, const Text& system, const Text& user,
+             const OnText& on_text, nb::handle max_tokens, nb::handle temperature,
+             std::optional<double> timeout, vx::py::Flag fast) {
             sync_version();
-            ark::StreamRequest r{text_of(model, "model"), text_of(system, "system"),
-                                 text_of(user, "user"), to_json(max_tokens), to_json(temperature),
-                                 seconds(timeout), truth(fast)};
+            ark::StreamRequest r{model.text, system.text, user.text, to_json(max_tokens),
+                                 to_json(temperature), timeout, fast};
             const ark::TextSink sink = python_sink(on_text);
             ark::Reply reply;
             {
@@ -165,16 +164,19 @@ void bind_client(nb::module_& m) {
             }
             return reply_of(reply);
           },
-          nb::sig("def chat_stream(self, model: str, system: str, user: str, on_text: Callable[[str], object], max_tokens: int = 2000, temperature: float = 0.2, timeout: float | None = None, fast: bool = False) -> ArkReply"),
-          "model"_a.none(), "system"_a.none(), "user"_a.none(), "on_text"_a.none(), "max_tokens"_a.none() = 2000,
-          "temperature"_a.none() = 0.2, "timeout"_a.none() = nb::none(), "fast"_a.none() = false)
+          "model"_a, "system"_a, "user"_a, "on_text"_a.none(), "max_tokens"_a.none() = 2000,
+          "temperature"_a.none() = 0.2, "timeout"_a.none() = nb::none(),
+          "fast"_a.none() = false,
+          nb::sig("def chat_stream(self, model: str, system: str, user: str, "
+                  "on_text: Callable[[str], object], max_tokens: int = 2000, "
+                  "temperature: float = 0.2, timeout: float | None = None, "
+                  "fast: bool = False) -> ArkReply"))
       .def(
           "create_prefix",
-          [](const PyClient& c, nb::handle model, nb::handle system, nb::handle timeout,
-             nb::handle cache_key) {
+          [](const PyClient& c, const Text& model, const Text& system,
+             std::optional<double> timeout, const Text& cache_key) {
             sync_version();
-            ark::PrefixRequest r{text_of(model, "model"), text_of(system, "system"),
-                                 seconds(timeout), optional_text(cache_key, "cache_key")};
+            ark::PrefixRequest r{model.text, system.text, timeout, cache_key.text};
             std::pair<u32, ark::Reply> made;
             {
               nb::gil_scoped_release nogil;
@@ -182,18 +184,18 @@ void bind_client(nb::module_& m) {
             }
             return nb::make_tuple(vx::py::from_u32(made.first), reply_of(made.second));
           },
-          nb::sig("def create_prefix(self, model: str, system: str, timeout: float | None = None, cache_key: str = '') -> tuple[str, ArkReply]"),
-          "model"_a.none(), "system"_a.none(), "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "")
+          "model"_a, "system"_a, "timeout"_a.none() = nb::none(), "cache_key"_a = "",
+          nb::sig("def create_prefix(self, model: str, system: str, timeout: float | None = None, "
+                  "cache_key: str = '') -> tuple[str, ArkReply]"))
       .def(
           "respond",
-          [](const PyClient& c, nb::handle model, nb::handle prefix_id, nb::handle user,
-             nb::handle max_tokens, nb::handle temperature, nb::handle timeout,
-             nb::handle cache_key, nb::handle fast) {
+          [](const PyClient& c, const Text& model, const Text& prefix_id, const Text& user,
+             nb::handle max_tokens, nb::handle temperature, std::optional<double> timeout,
+             const Text& cache_key, vx::py::Flag fast) {
             sync_version();
-            ark::RespondRequest r{text_of(model, "model"), text_of(prefix_id, "prefix_id"),
-                                  text_of(user, "user"), to_json(max_tokens), to_json(temperature),
-                                  seconds(timeout), optional_text(cache_key, "cache_key"),
-                                  truth(fast)};
+            ark::RespondRequest r{model.text,           prefix_id.text, user.text,
+                                  to_json(max_tokens),  to_json(temperature), timeout,
+                                  cache_key.text,       fast};
             ark::Reply reply;
             {
               nb::gil_scoped_release nogil;
@@ -201,9 +203,13 @@ void bind_client(nb::module_& m) {
             }
             return reply_of(reply);
           },
-          nb::sig("def respond(self, model: str, prefix_id: str, user: str, max_tokens: int = 2000, temperature: float = 0.2, timeout: float | None = None, cache_key: str = '', fast: bool = False) -> ArkReply"),
-          "model"_a.none(), "prefix_id"_a.none(), "user"_a.none(), "max_tokens"_a.none() = 2000, "temperature"_a.none() = 0.2,
-          "timeout"_a.none() = nb::none(), "cache_key"_a.none() = "", "fast"_a.none() = false);
+          "model"_a, "prefix_id"_a, "user"_a, "max_tokens"_a.none() = 2000,
+          "temperature"_a.none() = 0.2, "timeout"_a.none() = nb::none(), "cache_key"_a = "",
+          "fast"_a.none() = false,
+          nb::sig("def respond(self, model: str, prefix_id: str, user: str, "
+                  "max_tokens: int = 2000, temperature: float = 0.2, "
+                  "timeout: float | None = None, cache_key: str = '', "
+                  "fast: bool = False) -> ArkReply"));
 }
 
 }  // namespace vx::ark::binding

@@ -1,6 +1,10 @@
 // The ark binding's value conversions: texts, bytes, JSON values, headers.
 #include <nanobind/nanobind.h>
 
+#include <new>
+#include <string>
+
+#include "core/text.hpp"
 #include "polish/ark/py_parts.hpp"
 
 namespace nb = nanobind;
@@ -11,44 +15,41 @@ namespace ark = vx::ark;
 namespace net = vx::net;
 using namespace nb::literals;
 
-bool truth(nb::handle h) {
-  const int r = PyObject_IsTrue(h.ptr());
-  if (r < 0) throw nb::python_error();
-  return r == 1;
-}
-
 bool is_a(nb::handle obj, nb::handle cls) {
   const int r = PyObject_IsInstance(obj.ptr(), cls.ptr());
   if (r < 0) throw nb::python_error();
   return r == 1;
 }
 
-// A str's code points, lone surrogates kept (a request body refuses them inside the frame, so
-// the caller sees an ArkError). TypeError for anything but str.
-u32 text_of(nb::handle h, const char* what) {
-  if (!PyUnicode_Check(h.ptr())) {
-    PyErr_Format(PyExc_TypeError, "%s must be str, not %s", what, Py_TYPE(h.ptr())->tp_name);
-    throw nb::python_error();
+// bytes, bytearray, memoryview (any buffer) or str (as UTF-8) as one byte string.
+bool read_bytes(PyObject* o, std::string& out) noexcept {
+  try {
+    if (PyUnicode_Check(o)) {
+      Py_ssize_t n = 0;
+      const char* p = PyUnicode_AsUTF8AndSize(o, &n);
+      if (!p) return false;
+      out.assign(p, static_cast<std::size_t>(n));
+      return true;
+    }
+    Py_buffer view;
+    if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) return false;
+    try {
+      out.assign(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+    } catch (...) {
+      PyBuffer_Release(&view);
+      throw;
+    }
+    PyBuffer_Release(&view);
+    return true;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return false;
   }
-  Py_UCS4* buf = PyUnicode_AsUCS4Copy(h.ptr());
-  if (!buf) throw nb::python_error();
-  u32 out(reinterpret_cast<const char32_t*>(buf), static_cast<std::size_t>(PyUnicode_GET_LENGTH(h.ptr())));
-  PyMem_Free(buf);
-  return out;
 }
 
-// bytes, bytearray, memoryview or str (as UTF-8) as one byte string.
 std::string bytes_of(nb::handle h) {
-  if (PyUnicode_Check(h.ptr())) {
-    Py_ssize_t n = 0;
-    const char* p = PyUnicode_AsUTF8AndSize(h.ptr(), &n);
-    if (!p) throw nb::python_error();
-    return {p, static_cast<std::size_t>(n)};
-  }
-  Py_buffer view;
-  if (PyObject_GetBuffer(h.ptr(), &view, PyBUF_SIMPLE) != 0) throw nb::python_error();
-  std::string out(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
-  PyBuffer_Release(&view);
+  std::string out;
+  if (!read_bytes(h.ptr(), out)) throw nb::python_error();
   return out;
 }
 
@@ -146,21 +147,12 @@ nb::dict dict_of(const ark::Headers& headers) {
   return d;
 }
 
-ark::Headers headers_of(nb::handle mapping) {
+ark::Headers headers_of(const HeaderItems& headers) {
   ark::Headers out;
-  for (nb::handle item : mapping.attr("items")()) {
-    nb::object pair = nb::borrow(item);
-    out.emplace_back(nb::cast<std::string>(pair[0]), nb::cast<std::string>(pair[1]));
-  }
+  out.reserve(headers.items.size());
+  for (const auto& [name, value] : headers.items)
+    out.emplace_back(vx::text::to_utf8(name), vx::text::to_utf8(value));
   return out;
 }
-
-std::optional<double> seconds(nb::handle h) {
-  if (h.is_none()) return std::nullopt;
-  const double d = PyFloat_AsDouble(h.ptr());
-  if (d == -1.0 && PyErr_Occurred()) throw nb::python_error();
-  return d;
-}
-
 
 }  // namespace vx::ark::binding

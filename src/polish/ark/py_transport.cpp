@@ -90,12 +90,11 @@ class PyTransport final : public ark::Transport {
       ~Close() { *s = nullptr; }
     } close{sink};
     nb::object cb = nb::cpp_function(
-        [sink](nb::handle line) {
+        [sink](const Bytes& line) {
           if (!*sink) throw std::runtime_error("the stream this line belongs to has ended");
-          const std::string bytes = bytes_of(line);
-          (**sink)(bytes);
+          (**sink)(line.bytes);
         },
-        "line"_a.none());
+        "line"_a);
     fn(nb::bytes(body.data(), body.size()), dict_of(headers), cb, "timeout"_a.none() = timeout);
   }
 

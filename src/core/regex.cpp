@@ -126,6 +126,7 @@ class Translator {
           escape();
           break;
         case U'[':
+          atom_at_ = t_.out.size();
           klass();
           last_ = Last::atom;
           at_start_ = false;
@@ -154,6 +155,7 @@ class Translator {
           break;
         case U'.':
           ++i_;
+          atom_at_ = t_.out.size();
           emit(U".");
           last_ = Last::atom;
           at_start_ = false;
@@ -184,6 +186,7 @@ class Translator {
     std::size_t open;
     int group;  // 0 when not capturing
     bool verbose;
+    std::size_t out_at = 0;  // where the group's opening starts in the output
   };
 
   u32v p_;
@@ -195,6 +198,7 @@ class Translator {
   bool at_start_ = true;
   bool first_branch_ = true;
   Last last_ = Last::none;
+  std::size_t atom_at_ = 0;  // where the last atom starts in the output
   std::vector<Frame> stack_;
   std::vector<bool> closed_;
   std::vector<std::pair<int, std::size_t>> cond_refs_;
@@ -211,6 +215,7 @@ class Translator {
   }
 
   void atom(u32v s) {
+    atom_at_ = t_.out.size();
     emit(s);
     last_ = Last::atom;
     at_start_ = false;
@@ -235,8 +240,18 @@ class Translator {
     if (last_ == Last::quant_mod) fail("multiple repeat", tok_);
     if (last_ == Last::quant) {
       // "?" after a repeat makes it lazy, "+" possessive; anything else is a second repeat.
-      if (q == U"?" || q == U"+") {
+      if (q == U"?") {
         emit(q);
+        last_ = Last::quant_mod;
+        return;
+      }
+      if (q == U"+") {
+        // X*+ is written (?>X*): PCRE2 10.42's JIT can report a capture of a possessive repeat
+        // from an attempt that failed, outside the match; an atomic group is the same repeat
+        // and is matched right.
+        t_.out.insert(atom_at_, U"(?>");
+        t_.src.insert(t_.src.begin() + static_cast<std::ptrdiff_t>(atom_at_), 3, t_.src[atom_at_]);
+        emit(U")");
         last_ = Last::quant_mod;
         return;
       }
@@ -245,6 +260,7 @@ class Translator {
     emit(q);
     last_ = Last::quant;
   }
+
 
   // "{" starts a repeat when it reads {m}, {m,}, {,n}, {m,n} or {,} (ASCII digits); otherwise it
   // is a literal brace, as in Python.
@@ -496,12 +512,12 @@ class Translator {
     const int g = ++t_.groups;
     closed_.push_back(false);
     t_.close_rank.push_back(0);
-    stack_.push_back({open, g, verbose_});
+    stack_.push_back({open, g, verbose_, t_.out.size()});
     return g;
   }
 
   void push_plain(std::size_t open, u32v text) {
-    stack_.push_back({open, 0, verbose_});
+    stack_.push_back({open, 0, verbose_, t_.out.size()});
     emit(text);
     last_ = Last::none;
   }
@@ -657,7 +673,7 @@ class Translator {
       if (add & b) on += ch;
       if (del & b) off += ch;
     }
-    stack_.push_back({open, 0, verbose_});
+    stack_.push_back({open, 0, verbose_, t_.out.size()});
     if (add & X) verbose_ = true;
     if (del & X) verbose_ = false;
     emit(ascii("(?" + on + (off.empty() ? "" : "-" + off) + ":"));
@@ -675,6 +691,7 @@ class Translator {
       t_.close_rank[fr.group] = ++closes_;
     }
     atom(U")");
+    atom_at_ = fr.out_at;
   }
 };
 

@@ -175,6 +175,11 @@ FIXED_CASES = [
     (r"(?>a+)b", 0, "aab", "search", True),
     # former bugs
     (r"(a)|b", 0, "ab", "findall", ["a", ""]),  # an unmatched single group gives ""
+    # a possessive repeat reported the capture of a failed attempt, outside the match
+    (r"(a)*+b", 0, "acb", "search", True),
+    (r"(a)*+b", 0, "aacb", "search", True),
+    (r"x(a)++b", 0, "xacxab", "search", True),
+    (r"(a){1,2}+b", 0, "aacab", "search", True),
 ]
 
 

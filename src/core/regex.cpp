@@ -767,7 +767,7 @@ struct Template {
 
 }  // namespace
 
-struct Regex::Impl {
+struct detail::Compiled {
   u32 pattern;
   Translation tr;
   std::uint32_t options = 0;
@@ -775,7 +775,7 @@ struct Regex::Impl {
   bool jit[3] = {false, false, false};                // JIT code exists for code[k]
   std::once_flag once[2];
 
-  ~Impl() {
+  ~Compiled() {
     for (auto* c : code) pcre2_code_free(c);
   }
 
@@ -788,6 +788,11 @@ struct Regex::Impl {
     pcre2_compile_context_free(cc);
     if (c) pcre2_jit_compile(c, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
     return c;
+  }
+
+  int group_index(std::string_view name) const {
+    auto it = tr.index.find(std::string(name));
+    return it == tr.index.end() ? -1 : it->second;
   }
 
   static bool has_jit(const pcre2_code* c) {
@@ -813,7 +818,7 @@ struct Regex::Impl {
   }
 };
 
-Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<Impl>()) {
+Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<detail::Compiled>()) {
   if (flags & ~(I | M | S | X)) throw error("unknown flags " + std::to_string(flags), 0);
   impl_->pattern = u32(pattern);
   impl_->tr = Translator(pattern, flags).run();
@@ -832,7 +837,7 @@ Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<Impl>()) {
                     describe(pattern),
                 at);
   }
-  impl_->jit[0] = Impl::has_jit(impl_->code[0]);
+  impl_->jit[0] = detail::Compiled::has_jit(impl_->code[0]);
 }
 
 Regex::Regex(Regex&&) noexcept = default;
@@ -854,21 +859,29 @@ void Regex::check_text(u32v s) {
 }
 
 int Regex::groups() const { return impl_->tr.groups; }
-int Regex::group_index(std::string_view name) const {
-  auto it = impl_->tr.index.find(std::string(name));
-  return it == impl_->tr.index.end() ? -1 : it->second;
-}
+int Regex::group_index(std::string_view name) const { return impl_->group_index(name); }
 const std::vector<std::pair<std::string, int>>& Regex::group_names() const {
   return impl_->tr.names;
 }
 u32v Regex::pattern() const { return impl_->pattern; }
 unsigned Regex::flags() const { return impl_->tr.flags; }
 
+void Match::throw_no_group(int g) {
+  throw std::out_of_range("no such group: " + std::to_string(g));
+}
+
+int Match::group_index(std::string_view name) const { return re_->group_index(name); }
+
+const std::vector<std::pair<std::string, int>>& Match::group_names() const {
+  return re_->tr.names;
+}
+
 u32v Match::group(std::string_view name) const {
   const int g = re_->group_index(name);
   if (g < 0) throw std::out_of_range("no such group: '" + std::string(name) + "'");
   return group(g);
 }
+
 
 std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,
                                  bool notempty_atstart) const {
@@ -918,7 +931,7 @@ std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mo
   }
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
   Match m;
-  m.re_ = this;
+  m.re_ = impl_.get();
   m.subject_ = s;
   const std::size_t nspans = 2 * static_cast<std::size_t>(ng + 1);
   m.spans_.resize_for_write(nspans);
@@ -990,7 +1003,7 @@ std::size_t Regex::count(u32v s) const {
 namespace {
 
 // Python's template parser (re._parser.parse_template) for a pattern with `groups` groups.
-Template parse_template(u32v repl, const Regex& re) {
+Template parse_template(u32v repl, const detail::Compiled& re) {
   Template t;
   u32 lit;
   auto flush = [&] {
@@ -1003,7 +1016,7 @@ Template parse_template(u32v repl, const Regex& re) {
                 at);
   };
   auto add_group = [&](std::size_t g, std::size_t at) {
-    if (g > static_cast<std::size_t>(re.groups())) fail("invalid group reference " + std::to_string(g), at);
+    if (g > static_cast<std::size_t>(re.tr.groups)) fail("invalid group reference " + std::to_string(g), at);
     flush();
     t.pieces.push_back({{}, static_cast<int>(g)});
   };
@@ -1104,12 +1117,14 @@ std::pair<u32, std::size_t> replace_matches(const Regex& re, u32v s, std::size_t
 
 }  // namespace
 
-u32 Regex::expand(const Match& m, u32v repl) const {
-  const Template t = parse_template(repl, *this);
+u32 Match::expand(u32v repl) const {
+  const Template t = parse_template(repl, *re_);
   u32 out;
-  expand_into(out, t, m);
+  expand_into(out, t, *this);
   return out;
 }
+
+u32 Regex::expand(const Match& m, u32v repl) const { return m.expand(repl); }
 
 std::pair<u32, std::size_t> Regex::subn(const std::function<u32(const Match&)>& repl, u32v s,
                                         std::size_t count) const {
@@ -1117,7 +1132,7 @@ std::pair<u32, std::size_t> Regex::subn(const std::function<u32(const Match&)>& 
 }
 
 std::pair<u32, std::size_t> Regex::subn(u32v repl, u32v s, std::size_t count) const {
-  const Template t = parse_template(repl, *this);
+  const Template t = parse_template(repl, *impl_);
   return replace_matches(*this, s, count,
                          [&](u32& out, const Match& m) { expand_into(out, t, m); });
 }

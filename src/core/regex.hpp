@@ -78,6 +78,8 @@ class error : public std::runtime_error {
 class Regex;
 
 namespace detail {
+struct Compiled;  // the translated and compiled pattern a Regex owns
+
 // Group offsets of one match: inline for up to three groups, so a match costs no allocation.
 class Spans {
  public:
@@ -110,29 +112,47 @@ class Spans {
 };
 }  // namespace detail
 
-// One match. Holds a view of the subject it was found in: the subject must outlive it.
+// One match. Holds a view of the subject it was found in and a pointer to the compiled pattern:
+// both must outlive it. Moving the Regex it came from is fine (the compiled pattern stays where
+// it is); destroying the Regex ends every match it made. A group number outside 0..groups()
+// throws std::out_of_range, as does an unknown group name.
 class Match {
  public:
-  std::size_t start(int g = 0) const { return static_cast<std::size_t>(spans_[2 * g]); }
-  std::size_t end(int g = 0) const { return static_cast<std::size_t>(spans_[2 * g + 1]); }
+  std::size_t start(int g = 0) const { return static_cast<std::size_t>(span(g).first); }
+  std::size_t end(int g = 0) const { return static_cast<std::size_t>(span(g).second); }
   std::pair<std::ptrdiff_t, std::ptrdiff_t> span(int g = 0) const {
+    check_group(g);
     return {spans_[2 * g], spans_[2 * g + 1]};  // (-1, -1) for a group that took no part
   }
-  bool matched(int g) const { return spans_[2 * g] >= 0; }
+  bool matched(int g) const {
+    check_group(g);
+    return spans_[2 * g] >= 0;
+  }
   // Text of group g; empty for a group that took no part (check matched() to tell them apart).
   u32v group(int g = 0) const {
-    return matched(g) ? subject_.substr(start(g), end(g) - start(g)) : u32v{};
+    const auto [s, e] = span(g);
+    return s >= 0 ? subject_.substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s))
+                  : u32v{};
   }
   u32v group(std::string_view name) const;
   int groups() const { return static_cast<int>(spans_.size() / 2) - 1; }
+  int group_index(std::string_view name) const;  // -1 when there is no such group
+  const std::vector<std::pair<std::string, int>>& group_names() const;
   // Python's m.lastindex: the group that closed last; -1 for None (see "Known differences").
   int lastindex() const { return lastindex_; }
   u32v subject() const { return subject_; }
-  const Regex& re() const { return *re_; }
+  // Python's m.expand: the template expanded against this match. Throws error for a bad
+  // template (unknown group, bad escape).
+  u32 expand(u32v repl) const;
 
  private:
   friend class Regex;
-  const Regex* re_ = nullptr;
+  void check_group(int g) const {
+    if (g < 0 || g > groups()) [[unlikely]]
+      throw_no_group(g);
+  }
+  [[noreturn]] static void throw_no_group(int g);
+  const detail::Compiled* re_ = nullptr;
   u32v subject_;
   detail::Spans spans_;
   int lastindex_ = -1;
@@ -168,8 +188,7 @@ class Regex {
   std::pair<u32, std::size_t> subn(u32v repl, u32v s, std::size_t count = 0) const;
   std::pair<u32, std::size_t> subn(const std::function<u32(const Match&)>& repl, u32v s,
                                    std::size_t count = 0) const;
-  // Expands a replacement template against one match (Python's m.expand). Throws error for a
-  // bad template (unknown group, bad escape).
+  // m.expand(repl), kept for callers that hold the pattern.
   u32 expand(const Match& m, u32v repl) const;
 
   std::vector<std::optional<u32>> split(u32v s, std::size_t maxsplit = 0) const;
@@ -186,8 +205,7 @@ class Regex {
   static void check_text(u32v s);
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<detail::Compiled> impl_;
   enum class Mode { search, match, full };
   // One attempt without the subject check (the caller has checked s once).
   std::optional<Match> run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,

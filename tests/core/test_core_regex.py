@@ -414,3 +414,26 @@ def test_threads_share_compiled_patterns():
         t.join()
     assert all(r == serial for r in results)
     assert serial[3][0] == re.compile(OPAQUE, re.S).sub("<\\g<0>>", text)
+
+
+# --- group access ----------------------------------------------------------------------------
+
+class Two:
+    def __index__(self):
+        return 2
+
+
+@pytest.mark.parametrize("g", [0, 1, 2, True, Two(), "x", -1, 3, 2**70, -2**70, "nope", "\ud800",
+                               1.0, None, b"x"])
+def test_group_arguments_as_python_reads_them(g):
+    # Former bug: a huge group number raised RuntimeError (std::bad_cast), not IndexError.
+    pattern, s = r"(?P<x>a)(b)?", "a"
+    theirs, ours = re.match(pattern, s), _core.Regex(pattern).match(s)
+    for op in ("group", "start", "end", "span", "__getitem__"):
+        try:
+            want = getattr(theirs, op)(g)
+        except IndexError:
+            with pytest.raises(IndexError):
+                getattr(ours, op)(g)
+        else:
+            assert getattr(ours, op)(g) == want, op

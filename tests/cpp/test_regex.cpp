@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "core/regex.hpp"
 
@@ -151,4 +152,34 @@ TEST(Regex, ConcurrentUse) {
   }
   for (auto& t : ts) t.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// Former bug: a match pointed at the Regex object, so moving the Regex (into a table, a vector
+// that grows) left the match reading through a dangling pointer.
+TEST(Regex, MatchOutlivesAMoveOfItsRegex) {
+  std::u32string s = U"key=42";
+  std::vector<Regex> table;
+  table.emplace_back(U"(?P<k>[a-z]+)=(?P<v>\\d+)");
+  auto m = table[0].search(s);
+  ASSERT_TRUE(m);
+  for (int k = 0; k < 64; ++k) table.emplace_back(U"x");  // the vector moves its Regexes
+  Regex moved(std::move(table[0]));
+  table.clear();
+  EXPECT_EQ(m->group("v"), U"42");
+  EXPECT_EQ(m->group_index("k"), 1);
+  EXPECT_EQ(m->expand(U"\\g<v>:\\1"), U"42:key");
+  ASSERT_EQ(m->group_names().size(), 2u);
+}
+
+TEST(Regex, GroupAccessIsBoundsChecked) {
+  Regex r(U"(a)(b)?");
+  auto m = r.search(U"a");
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->matched(2));
+  for (int g : {-1, 3, 1 << 30}) {
+    EXPECT_THROW(m->group(g), std::out_of_range) << g;
+    EXPECT_THROW(m->span(g), std::out_of_range) << g;
+    EXPECT_THROW(m->matched(g), std::out_of_range) << g;
+  }
+  EXPECT_THROW(m->group("nope"), std::out_of_range);
 }

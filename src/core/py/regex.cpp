@@ -57,15 +57,22 @@ PyMatch make_match(const vx::re::Match& m, nb::handle string, nb::handle re, con
   return PyMatch{nb::borrow(string), nb::borrow(re), text, m, pos, endpos};
 }
 
+// Python's reading of a group argument: anything with __index__ is a number (a huge one is
+// simply out of range), anything else is looked up as a name; IndexError when there is none.
 int group_arg(const PyMatch& pm, nb::handle g) {
-  const Regex& re = pm.m.re();
-  long idx = -1;
-  if (nb::isinstance<nb::str>(g)) {
-    idx = re.group_index(nb::cast<std::string>(g));
-  } else if (nb::isinstance<nb::int_>(g)) {
-    idx = nb::cast<long>(g);
+  Py_ssize_t idx = -1;
+  if (PyIndex_Check(g.ptr())) {
+    idx = PyNumber_AsSsize_t(g.ptr(), nullptr);
+    if (idx == -1 && PyErr_Occurred()) throw nb::python_error();
+  } else if (nb::isinstance<nb::str>(g)) {
+    Py_ssize_t n = 0;
+    const char* name = PyUnicode_AsUTF8AndSize(g.ptr(), &n);
+    if (name)
+      idx = pm.m.group_index(std::string_view(name, static_cast<std::size_t>(n)));
+    else
+      PyErr_Clear();  // a name no pattern can hold (a lone surrogate)
   }
-  if (idx < 0 || idx > re.groups()) throw nb::index_error("no such group");
+  if (idx < 0 || idx > pm.m.groups()) throw nb::index_error("no such group");
   return static_cast<int>(idx);
 }
 
@@ -250,7 +257,8 @@ void bind_regex(nb::module_& m) {
             for (nb::handle a : args) out.append(group_text(pm, group_arg(pm, a)));
             return nb::tuple(out);
           })
-      .def("__getitem__", [](const PyMatch& pm, nb::handle g) { return group_text(pm, group_arg(pm, g)); })
+      .def("__getitem__", [](const PyMatch& pm, nb::handle g) { return group_text(pm, group_arg(pm, g)); },
+           nb::arg("g").none())
       .def(
           "groups",
           [](const PyMatch& pm, nb::handle dflt) {
@@ -263,7 +271,7 @@ void bind_regex(nb::module_& m) {
           "groupdict",
           [](const PyMatch& pm, nb::handle dflt) {
             nb::dict out;
-            for (const auto& [name, g] : pm.m.re().group_names())
+            for (const auto& [name, g] : pm.m.group_names())
               out[nb::str(name.c_str())] = group_text(pm, g, dflt);
             return out;
           },
@@ -274,16 +282,16 @@ void bind_regex(nb::module_& m) {
             auto [s, e] = pm.m.span(group_arg(pm, g));
             return nb::make_tuple(s, e);
           },
-          "group"_a = 0)
+          nb::arg("group").none() = 0)
       .def(
           "start", [](const PyMatch& pm, nb::handle g) { return pm.m.span(group_arg(pm, g)).first; },
-          "group"_a = 0)
+          nb::arg("group").none() = 0)
       .def(
           "end", [](const PyMatch& pm, nb::handle g) { return pm.m.span(group_arg(pm, g)).second; },
-          "group"_a = 0)
+          nb::arg("group").none() = 0)
       .def(
           "expand",
-          [](const PyMatch& pm, const std::u32string& tmpl) { return pm.m.re().expand(pm.m, tmpl); },
+          [](const PyMatch& pm, const std::u32string& tmpl) { return pm.m.expand(tmpl); },
           "template"_a)
       .def_prop_ro("lastindex",
                    [](const PyMatch& pm) -> nb::object {
@@ -292,7 +300,7 @@ void bind_regex(nb::module_& m) {
                    })
       .def_prop_ro("lastgroup",
                    [](const PyMatch& pm) -> nb::object {
-                     for (const auto& [name, g] : pm.m.re().group_names())
+                     for (const auto& [name, g] : pm.m.group_names())
                        if (g == pm.m.lastindex()) return nb::str(name.c_str());
                      return nb::none();
                    })

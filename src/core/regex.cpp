@@ -290,6 +290,8 @@ class Translator {
     };
     const std::uint64_t mn = lo.empty() ? 0 : number(lo);
     if (!hi.empty() && number(hi) < mn) fail("min repeat greater than max repeat", tok_);
+    if (mn > kMaxRepeat || (!hi.empty() && number(hi) > kMaxRepeat))
+      fail("repeat count above " + std::to_string(kMaxRepeat) + " is not supported", tok_);
     std::string q = "{" + std::to_string(mn) + ",";
     if (!hi.empty()) q += std::to_string(number(hi));
     q += "}";

@@ -29,7 +29,8 @@
 // in a pattern matches nothing, since no subject can hold it; a literal one is an error.
 //
 // Known differences from Python's re, kept on purpose: flags a (ASCII) and L (locale) are
-// refused with vx::re::error; a look-behind may hold alternatives of different fixed widths
+// refused with vx::re::error; a repeat count above kMaxRepeat (65535, PCRE2's bound) in {m},
+// {m,}, {m,n} is refused with vx::re::error (Python takes counts up to 4294967294); a look-behind may hold alternatives of different fixed widths
 // (Python refuses them); an unknown group name in a template raises vx::re::error (Python:
 // IndexError); \N{...} takes Unicode names and ICU's name aliases, not the abbreviations
 // Python also takes ("NBSP"); match() with pos past endpos finds nothing (Python's can report
@@ -66,6 +67,8 @@ inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
 inline constexpr std::uint32_t kMatchLimit = 5'000'000;
 inline constexpr std::uint32_t kDepthLimit = 5'000'000;
 inline constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
+// The largest repeat count a pattern may write (see "Known differences").
+inline constexpr std::uint32_t kMaxRepeat = 65535;
 
 enum Flags : unsigned { NONE = 0, I = 1u << 0, M = 1u << 1, S = 1u << 2, X = 1u << 3 };
 

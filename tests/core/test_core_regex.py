@@ -307,6 +307,14 @@ def test_bad_templates_raise(template):
         _core.Regex(pattern).sub(template, "zz")
 
 
+@pytest.mark.parametrize("pattern", ["a{65536}", "a{1,65536}", "a{65536,}", "(?:ab){99999}"])
+def test_repeat_counts_above_65535_are_refused_by_name(pattern):
+    re.compile(pattern)  # Python takes them; PCRE2 cannot, and the error says why
+    with pytest.raises(re.error, match="repeat count above 65535"):
+        _core.Regex(pattern)
+    assert _core.Regex("a{65535}").fullmatch("a" * 65535)
+
+
 def test_unsupported_flags_raise():
     with pytest.raises(ValueError):
         _core.Regex("a", re.A)

@@ -959,26 +959,25 @@ std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mo
   return m;
 }
 
-std::optional<Match> Regex::match(u32v s, std::size_t pos, std::size_t endpos) const {
-  check_text(s);
-  return run_(s, pos, endpos, Mode::match, false);
+Subject::Subject(u32v s) : s_(s) { Regex::check_text(s); }
+
+std::optional<Match> Regex::match(Subject s, std::size_t pos, std::size_t endpos) const {
+  return run_(s.view(), pos, endpos, Mode::match, false);
 }
-std::optional<Match> Regex::fullmatch(u32v s, std::size_t pos, std::size_t endpos) const {
-  check_text(s);
-  return run_(s, pos, endpos, Mode::full, false);
+std::optional<Match> Regex::fullmatch(Subject s, std::size_t pos, std::size_t endpos) const {
+  return run_(s.view(), pos, endpos, Mode::full, false);
 }
-std::optional<Match> Regex::search(u32v s, std::size_t pos, std::size_t endpos) const {
-  check_text(s);
-  return run_(s, pos, endpos, Mode::search, false);
+std::optional<Match> Regex::search(Subject s, std::size_t pos, std::size_t endpos) const {
+  return run_(s.view(), pos, endpos, Mode::search, false);
 }
 
-std::vector<Match> Regex::finditer(u32v s, std::size_t pos, std::size_t endpos) const {
+std::vector<Match> Regex::finditer(Subject s, std::size_t pos, std::size_t endpos) const {
   std::vector<Match> out;
   each(s, [&](const Match& m) { out.push_back(m); }, pos, endpos);
   return out;
 }
 
-std::vector<std::vector<u32>> Regex::findall(u32v s, std::size_t pos, std::size_t endpos) const {
+std::vector<std::vector<u32>> Regex::findall(Subject s, std::size_t pos, std::size_t endpos) const {
   std::vector<std::vector<u32>> out;
   const int ng = groups();
   each(
@@ -996,7 +995,7 @@ std::vector<std::vector<u32>> Regex::findall(u32v s, std::size_t pos, std::size_
   return out;
 }
 
-std::size_t Regex::count(u32v s) const {
+std::size_t Regex::count(Subject s) const {
   std::size_t n = 0;
   each(s, [&](const Match&) { ++n; });
   return n;
@@ -1103,10 +1102,12 @@ void expand_into(u32& out, const Template& t, const Match& m) {
 // Python's sub loop: the text between matches is kept and put(out, m) appends the replacement
 // of each match; at most `count` replacements (0: all). Returns the text and the number made.
 template <class Put>
-std::pair<u32, std::size_t> replace_matches(const Regex& re, u32v s, std::size_t count, Put put) {
+std::pair<u32, std::size_t> replace_matches(const Regex& re, Subject subject, std::size_t count,
+                                            Put put) {
+  const u32v s = subject.view();
   u32 out;
   std::size_t n = 0, last = 0;
-  re.each(s, [&](const Match& m) {
+  re.each(subject, [&](const Match& m) {
     out.append(s.substr(last, m.start() - last));
     put(out, m);
     last = m.end();
@@ -1128,27 +1129,28 @@ u32 Match::expand(u32v repl) const {
 
 u32 Regex::expand(const Match& m, u32v repl) const { return m.expand(repl); }
 
-std::pair<u32, std::size_t> Regex::subn(const std::function<u32(const Match&)>& repl, u32v s,
+std::pair<u32, std::size_t> Regex::subn(const std::function<u32(const Match&)>& repl, Subject s,
                                         std::size_t count) const {
   return replace_matches(*this, s, count, [&](u32& out, const Match& m) { out += repl(m); });
 }
 
-std::pair<u32, std::size_t> Regex::subn(u32v repl, u32v s, std::size_t count) const {
+std::pair<u32, std::size_t> Regex::subn(u32v repl, Subject s, std::size_t count) const {
   const Template t = parse_template(repl, *impl_);
   return replace_matches(*this, s, count,
                          [&](u32& out, const Match& m) { expand_into(out, t, m); });
 }
 
-u32 Regex::sub(u32v repl, u32v s, std::size_t count) const { return subn(repl, s, count).first; }
-u32 Regex::sub(const std::function<u32(const Match&)>& repl, u32v s, std::size_t count) const {
+u32 Regex::sub(u32v repl, Subject s, std::size_t count) const { return subn(repl, s, count).first; }
+u32 Regex::sub(const std::function<u32(const Match&)>& repl, Subject s, std::size_t count) const {
   return subn(repl, s, count).first;
 }
 
-std::vector<std::optional<u32v>> Regex::split_views(u32v s, std::size_t maxsplit) const {
+std::vector<std::optional<u32v>> Regex::split_views(Subject subject, std::size_t maxsplit) const {
+  const u32v s = subject.view();
   std::vector<std::optional<u32v>> out;
   std::size_t n = 0, last = 0;
   const int ng = groups();
-  each(s, [&](const Match& m) {
+  each(subject, [&](const Match& m) {
     out.emplace_back(s.substr(last, m.start() - last));
     for (int g = 1; g <= ng; ++g) {
       if (m.matched(g))
@@ -1164,7 +1166,7 @@ std::vector<std::optional<u32v>> Regex::split_views(u32v s, std::size_t maxsplit
   return out;
 }
 
-std::vector<std::optional<u32>> Regex::split(u32v s, std::size_t maxsplit) const {
+std::vector<std::optional<u32>> Regex::split(Subject s, std::size_t maxsplit) const {
   std::vector<std::optional<u32>> out;
   for (const auto& v : split_views(s, maxsplit)) {
     if (v)

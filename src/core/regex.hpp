@@ -22,10 +22,10 @@
 // vx::re::error (with a message naming the pattern and the offset of the fault) at
 // construction, as do Python-style syntax errors ("bad escape \q", "nothing to repeat", ...).
 //
-// Text: subjects and patterns are code points. A C++ caller must not pass lone surrogates
-// (U+D800-DFFF) or values above U+10FFFF in a subject; each operation checks its subject once
-// (O(n), cheap next to the match) and throws std::invalid_argument for one. Text that comes
-// from Python through the str caster never holds one. A surrogate written as a \u or \U escape
+// Text: subjects and patterns are code points. A subject must hold no lone surrogate
+// (U+D800-DFFF) and no value above U+10FFFF: it is checked once when it becomes a Subject (see
+// there), which throws std::invalid_argument for one. Text that comes from Python through the
+// str caster never holds one. A surrogate written as a \u or \U escape
 // in a pattern matches nothing, since no subject can hold it; a literal one is an error.
 //
 // Known differences from Python's re, kept on purpose: flags a (ASCII) and L (locale) are
@@ -41,8 +41,10 @@
 // Thread-safety: a Regex is immutable after construction and may be used from many threads at
 // once; match data and the JIT stack are per thread, and a callback may run other matches.
 // Cost: construction translates and compiles the pattern (and JIT-compiles it); match() and
-// fullmatch() compile an anchored variant on first use. A search costs the O(n) subject check
-// plus the match; each further match of finditer/sub/split costs one JIT call.
+// fullmatch() compile an anchored variant on first use. A call costs the subject's check when
+// it is handed a plain text (O(n), about a tenth of a nanosecond per character), nothing for a
+// Subject made beforehand; then the match; each further match of finditer/sub/split costs one
+// JIT call.
 #pragma once
 
 #include <cstddef>
@@ -115,6 +117,27 @@ class Spans {
 };
 }  // namespace detail
 
+// A subject that has been checked: no lone surrogate (U+D800-DFFF), nothing above U+10FFFF.
+// Every operation takes one, and a std::u32string, a view or a literal converts to it
+// implicitly, paying the O(n) check at each conversion. A caller that runs many operations
+// over one text (a loop of search(text, pos), several patterns over one text) makes the
+// Subject once and hands it in, so each call costs only its match; Subject::trusted is for
+// text that cannot hold such a value (a str converted by the Python caster, which refuses lone
+// surrogates). The Subject is a view: the text must outlive it and every match found in it.
+class Subject {
+ public:
+  Subject(u32v s);  // checks s; std::invalid_argument for a bad value
+  Subject(const u32& s) : Subject(u32v(s)) {}
+  Subject(const char32_t* s) : Subject(u32v(s)) {}
+  static Subject trusted(u32v s) noexcept { return Subject(s, 0); }
+  u32v view() const noexcept { return s_; }
+  std::size_t size() const noexcept { return s_.size(); }
+
+ private:
+  Subject(u32v s, int) noexcept : s_(s) {}
+  u32v s_;
+};
+
 // One match. Holds a view of the subject it was found in and a pointer to the compiled pattern:
 // both must outlive it. Moving the Regex it came from is fine (the compiled pattern stays where
 // it is); destroying the Regex ends every match it made. A group number outside 0..groups()
@@ -170,33 +193,33 @@ class Regex {
   Regex& operator=(Regex&&) noexcept;
   ~Regex();
 
-  std::optional<Match> match(u32v s, std::size_t pos = 0, std::size_t endpos = npos) const;
-  std::optional<Match> fullmatch(u32v s, std::size_t pos = 0, std::size_t endpos = npos) const;
-  std::optional<Match> search(u32v s, std::size_t pos = 0, std::size_t endpos = npos) const;
-  bool found(u32v s) const { return search(s).has_value(); }
+  std::optional<Match> match(Subject s, std::size_t pos = 0, std::size_t endpos = npos) const;
+  std::optional<Match> fullmatch(Subject s, std::size_t pos = 0, std::size_t endpos = npos) const;
+  std::optional<Match> search(Subject s, std::size_t pos = 0, std::size_t endpos = npos) const;
+  bool found(Subject s) const { return search(s).has_value(); }
 
   // Calls f(match) for each successive non-overlapping match, left to right; stop early by
   // returning false from f (f may also return void).
   template <class F>
-  void each(u32v s, F&& f, std::size_t pos = 0, std::size_t endpos = npos) const;
-  std::vector<Match> finditer(u32v s, std::size_t pos = 0, std::size_t endpos = npos) const;
+  void each(Subject s, F&& f, std::size_t pos = 0, std::size_t endpos = npos) const;
+  std::vector<Match> finditer(Subject s, std::size_t pos = 0, std::size_t endpos = npos) const;
   // Python's findall: for 0 groups the whole matches, for 1 group that group's text, for many
   // groups one vector per match holding every group's text ("" for a group that took no part).
-  std::vector<std::vector<u32>> findall(u32v s, std::size_t pos = 0,
+  std::vector<std::vector<u32>> findall(Subject s, std::size_t pos = 0,
                                         std::size_t endpos = npos) const;
-  std::size_t count(u32v s) const;  // len(findall(s))
+  std::size_t count(Subject s) const;  // len(findall(s))
 
-  u32 sub(u32v repl, u32v s, std::size_t count = 0) const;
-  u32 sub(const std::function<u32(const Match&)>& repl, u32v s, std::size_t count = 0) const;
-  std::pair<u32, std::size_t> subn(u32v repl, u32v s, std::size_t count = 0) const;
-  std::pair<u32, std::size_t> subn(const std::function<u32(const Match&)>& repl, u32v s,
+  u32 sub(u32v repl, Subject s, std::size_t count = 0) const;
+  u32 sub(const std::function<u32(const Match&)>& repl, Subject s, std::size_t count = 0) const;
+  std::pair<u32, std::size_t> subn(u32v repl, Subject s, std::size_t count = 0) const;
+  std::pair<u32, std::size_t> subn(const std::function<u32(const Match&)>& repl, Subject s,
                                    std::size_t count = 0) const;
   // m.expand(repl), kept for callers that hold the pattern.
   u32 expand(const Match& m, u32v repl) const;
 
-  std::vector<std::optional<u32>> split(u32v s, std::size_t maxsplit = 0) const;
+  std::vector<std::optional<u32>> split(Subject s, std::size_t maxsplit = 0) const;
   // split() as views into s (nullopt for a group that took no part): no copies.
-  std::vector<std::optional<u32v>> split_views(u32v s, std::size_t maxsplit = 0) const;
+  std::vector<std::optional<u32v>> split_views(Subject s, std::size_t maxsplit = 0) const;
 
   int groups() const;
   int group_index(std::string_view name) const;  // -1 when there is no such group
@@ -210,7 +233,7 @@ class Regex {
  private:
   std::unique_ptr<detail::Compiled> impl_;
   enum class Mode { search, match, full };
-  // One attempt without the subject check (the caller has checked s once).
+  // One attempt over a checked subject.
   std::optional<Match> run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,
                             bool notempty_atstart) const;
 };
@@ -220,8 +243,8 @@ class Regex {
 u32 escape(u32v s);
 
 template <class F>
-void Regex::each(u32v s, F&& f, std::size_t pos, std::size_t endpos) const {
-  check_text(s);
+void Regex::each(Subject subject, F&& f, std::size_t pos, std::size_t endpos) const {
+  const u32v s = subject.view();
   if (endpos > s.size()) endpos = s.size();
   bool after_empty = false;
   while (pos <= endpos) {

@@ -445,3 +445,25 @@ def test_group_arguments_as_python_reads_them(g):
                 getattr(ours, op)(g)
         else:
             assert getattr(ours, op)(g) == want, op
+
+
+def test_scanning_loops_over_long_texts_match_python():
+    # A long subject is converted once and reused by later calls on the same str; the answers
+    # stay those of each call's own text.
+    texts = [("中文ab 12 " * 400)[:3000], ("x1 " * 1000), "中文ab 12 " * 400]
+    for pattern in [r"\d+", r"[\u4e00-\u9fff]+", r"\w+"]:
+        ours, theirs = _core.Regex(pattern), re.compile(pattern)
+        for text in texts * 2:
+            for op in ("search", "match"):
+                pos, got, want = 0, [], []
+                while pos <= len(text):
+                    a, b = getattr(ours, op)(text, pos), getattr(theirs, op)(text, pos)
+                    got.append(a and (a.span(), a.group()))
+                    want.append(b and (b.span(), b.group()))
+                    pos = max(b.end(), pos + 1) if b else pos + 97
+                assert got == want, (pattern, op)
+            assert ours.sub("#", text) == theirs.sub("#", text)
+    bad = "a" * 500 + "\ud800"
+    for _ in range(2):
+        with pytest.raises(UnicodeEncodeError):
+            _core.Regex("a").search(bad, 3)

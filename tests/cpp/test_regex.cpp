@@ -121,6 +121,22 @@ TEST(Regex, SubjectsWithSurrogatesAreRefused) {
   EXPECT_THROW(r.sub(U"b", bad), std::invalid_argument);
   const std::u32string too_big = {static_cast<char32_t>(0x110000)};
   EXPECT_THROW(r.count(too_big), std::invalid_argument);
+  EXPECT_THROW(Subject{bad}, std::invalid_argument);
+}
+
+// Former bug: every call checked its whole subject, so a scan of search(text, pos) calls was
+// quadratic. A Subject made once is handed to every call; the results are those of the text.
+TEST(Regex, OneSubjectForAScanOfCalls) {
+  const std::u32string text = U"ab 12 cd 345 e";
+  const Subject subject(text);
+  Regex digits(U"\\d+"), word(U"[a-z]+");
+  std::vector<std::u32string> found;
+  for (std::size_t pos = 0; auto m = digits.search(subject, pos); pos = m->end())
+    found.emplace_back(m->group());
+  EXPECT_EQ(found, (std::vector<std::u32string>{U"12", U"345"}));
+  EXPECT_EQ(word.match(subject, 6)->group(), U"cd");
+  EXPECT_EQ(word.sub(U"<\\g<0>>", subject), U"<ab> 12 <cd> 345 <e>");
+  EXPECT_EQ(Subject::trusted(text).view().data(), text.data());
 }
 
 TEST(Regex, PathologicalInputIsNoMatch) {

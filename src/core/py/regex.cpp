@@ -87,17 +87,52 @@ nb::object group_text(const PyMatch& pm, int g, nb::handle dflt = nb::none()) {
 struct Subject {
   Text text;
   std::size_t pos, endpos;
+  vx::re::Subject view() const { return vx::re::Subject::trusted(*text); }
+};
+
+// The code points of the last few long subjects, so that a loop of search(text, pos) over one
+// str converts (and checks) it once rather than on every call. Used with the GIL held; an
+// entry holds a reference to its str, so a pointer equal to an entry's is that same, unchanged
+// str. At most kEntries strs are kept alive by it, and each is let go once newer ones push it
+// out. Never freed (it would outlive the interpreter at exit).
+class SubjectCache {
+ public:
+  static constexpr Py_ssize_t kMinLength = 256;  // shorter texts are converted on each call
+  Text get(nb::handle string) {
+    if (PyUnicode_GET_LENGTH(string.ptr()) < kMinLength)
+      return std::make_shared<const std::u32string>(vx::py::to_u32(string));
+    for (auto& e : entries_)
+      if (e.str == string.ptr()) return e.text;
+    auto text = std::make_shared<const std::u32string>(vx::py::to_u32(string));
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    Py_XDECREF(e.str);
+    e.str = string.ptr();
+    Py_INCREF(e.str);
+    e.text = text;
+    return text;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 4;
+  struct Entry {
+    PyObject* str = nullptr;
+    Text text;
+  };
+  Entry entries_[kEntries];
+  std::size_t next_ = 0;
 };
 
 Subject subject(nb::handle string, Py_ssize_t pos, std::optional<Py_ssize_t> endpos) {
-  auto text = std::make_shared<const std::u32string>(vx::py::to_u32(string));
+  static SubjectCache* cache = new SubjectCache;
+  Text text = cache->get(string);
   const auto n = static_cast<Py_ssize_t>(text->size());
   const Py_ssize_t p = std::clamp<Py_ssize_t>(pos, 0, n);
   const Py_ssize_t e = endpos ? std::clamp<Py_ssize_t>(*endpos, 0, n) : n;
   return Subject{std::move(text), static_cast<std::size_t>(p), static_cast<std::size_t>(e)};
 }
 
-using Finder = std::optional<vx::re::Match> (Regex::*)(std::u32string_view, std::size_t,
+using Finder = std::optional<vx::re::Match> (Regex::*)(vx::re::Subject, std::size_t,
                                                        std::size_t) const;
 
 template <Finder F>
@@ -107,7 +142,7 @@ nb::object find_one(nb::pointer_and_handle<Regex> self, nb::str string, Py_ssize
   std::optional<vx::re::Match> m;
   {
     nb::gil_scoped_release release;
-    m = (self.p->*F)(*s.text, s.pos, s.endpos);
+    m = (self.p->*F)(s.view(), s.pos, s.endpos);
   }
   if (!m) return nb::none();
   return nb::cast(make_match(*m, string, self.h, s.text, static_cast<Py_ssize_t>(s.pos),
@@ -127,7 +162,8 @@ std::u32string call_repl(nb::handle fn, const PyMatch& pm) {
 nb::tuple subn(nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str string,
                Py_ssize_t count) {
   const Regex& re = *self.p;
-  auto text = std::make_shared<const std::u32string>(vx::py::to_u32(string));
+  const Subject s = subject(string, 0, std::nullopt);
+  const Text& text = s.text;
   const std::size_t cnt = count < 0 ? 0 : static_cast<std::size_t>(count);
   std::pair<std::u32string, std::size_t> r;
   if (count < 0) {
@@ -136,13 +172,13 @@ nb::tuple subn(nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str stri
   } else if (nb::isinstance<nb::str>(repl)) {
     std::u32string tmpl = vx::py::to_u32(repl);
     nb::gil_scoped_release release;
-    r = re.subn(std::u32string_view(tmpl), *text, cnt);
+    r = re.subn(std::u32string_view(tmpl), s.view(), cnt);
   } else if (PyCallable_Check(repl.ptr())) {
     const auto n = static_cast<Py_ssize_t>(text->size());
     std::function<std::u32string(const vx::re::Match&)> fn = [&](const vx::re::Match& m) {
       return call_repl(repl, make_match(m, string, self.h, text, 0, n));
     };
-    r = re.subn(fn, *text, cnt);
+    r = re.subn(fn, s.view(), cnt);
   } else {
     PyErr_Format(PyExc_TypeError, "expected str or callable, %s found",
                  Py_TYPE(repl.ptr())->tp_name);
@@ -165,7 +201,7 @@ nb::list findall(const Regex& re, nb::str string, Py_ssize_t pos,
   std::vector<vx::re::Match> ms;
   {
     nb::gil_scoped_release release;
-    ms = re.finditer(*s.text, s.pos, s.endpos);
+    ms = re.finditer(s.view(), s.pos, s.endpos);
   }
   // Python's shape: whole matches, the one group's text, or a tuple of every group's text.
   const int ng = re.groups();
@@ -196,7 +232,7 @@ nb::list split(const Regex& re, nb::str string, Py_ssize_t maxsplit) {
   std::vector<std::optional<std::u32string_view>> pieces;
   {
     nb::gil_scoped_release release;
-    pieces = re.split_views(*s.text, static_cast<std::size_t>(maxsplit));
+    pieces = re.split_views(s.view(), static_cast<std::size_t>(maxsplit));
   }
   for (const auto& p : pieces) out.append(p ? slice(string, *s.text, *p) : nb::none());
   return out;
@@ -333,7 +369,7 @@ void bind_regex(nb::module_& m) {
             std::vector<vx::re::Match> ms;
             {
               nb::gil_scoped_release release;
-              ms = self.p->finditer(*s.text, s.pos, s.endpos);
+              ms = self.p->finditer(s.view(), s.pos, s.endpos);
             }
             nb::list out;
             for (const auto& m : ms)

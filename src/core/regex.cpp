@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/text.hpp"
+#include "core/unicode.hpp"
 
 namespace vx::re {
 
@@ -40,6 +41,63 @@ constexpr std::u32string_view kAnyChar = U"[\\x{0}-\\x{10ffff}]";
 constexpr std::u32string_view kNoChar = U"[^\\x{0}-\\x{10ffff}]";
 
 u32 ascii(std::string_view s) { return u32(s.begin(), s.end()); }
+
+// The characters Python's re takes for one another when ignoring case. Python compares
+// lower_first() of both characters and adds a few pairs of lower-case letters that share an
+// upper-case form (ı and i, ſ and s, ﬅ and ﬆ, ΐ and ΐ, ...); both come to this: two characters
+// match when upper(lower_first(x)) is the same text. PCRE2's own caseless matching follows
+// case folding, which differs from that (İ, ı, ﬅ), and under PCRE2 10.42's JIT it misses
+// some scripts outside the BMP; so the translator writes every such character as a class of
+// its group and PCRE2 matches case-sensitively.
+class CaseGroups {
+ public:
+  CaseGroups() {
+    std::unordered_map<u32, std::vector<char32_t>> by_key;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+      if (c == 0xD800) c = 0xE000;
+      if (c >= 0x80 ? !uni::has_case_mapping(c) : !((c | 0x20) >= U'a' && (c | 0x20) <= U'z'))
+        continue;
+      const char32_t low = uni::lower_first(c);
+      by_key[uni::upper(u32v(&low, 1))].push_back(c);
+    }
+    // A character with no mapping of its own joins the group whose key it is (an upper-case
+    // letter whose lower-case form maps back to it, say).
+    for (auto& [key, members] : by_key) {
+      if (key.size() == 1 && !uni::has_case_mapping(key[0]) &&
+          std::find(members.begin(), members.end(), key[0]) == members.end())
+        members.push_back(key[0]);
+    }
+    for (auto& [key, members] : by_key) {
+      if (members.size() < 2) continue;
+      std::sort(members.begin(), members.end());
+      const auto g = static_cast<std::uint32_t>(groups_.size());
+      for (char32_t c : members) index_.emplace_back(c, g);
+      groups_.push_back(std::move(members));
+    }
+    std::sort(index_.begin(), index_.end());
+  }
+
+  // The group of c (sorted, c included), or nullptr when c matches only itself.
+  const std::vector<char32_t>* of(char32_t c) const {
+    auto it = std::lower_bound(index_.begin(), index_.end(), std::pair<char32_t, std::uint32_t>{c, 0});
+    return it != index_.end() && it->first == c ? &groups_[it->second] : nullptr;
+  }
+  // Calls f(group) for each group with a member in [lo, hi].
+  template <class F>
+  void each_in(char32_t lo, char32_t hi, F f) const {
+    auto it = std::lower_bound(index_.begin(), index_.end(), std::pair<char32_t, std::uint32_t>{lo, 0});
+    for (; it != index_.end() && it->first <= hi; ++it) f(groups_[it->second]);
+  }
+
+ private:
+  std::vector<std::vector<char32_t>> groups_;
+  std::vector<std::pair<char32_t, std::uint32_t>> index_;  // (member, group), sorted
+};
+
+const CaseGroups& case_groups() {
+  static const CaseGroups g;
+  return g;
+}
 
 std::string hex(std::uint32_t v) {
   static const char digits[] = "0123456789abcdef";
@@ -99,6 +157,7 @@ class Translator {
   Translator(u32v pattern, unsigned flags) : p_(pattern), n_(pattern.size()) {
     t_.flags = flags;
     verbose_ = (flags & X) != 0;
+    caseless_ = (flags & I) != 0;
     t_.close_rank.push_back(0);
     closed_.push_back(true);
   }
@@ -186,6 +245,7 @@ class Translator {
     std::size_t open;
     int group;  // 0 when not capturing
     bool verbose;
+    bool caseless;
     std::size_t out_at = 0;  // where the group's opening starts in the output
   };
 
@@ -195,6 +255,7 @@ class Translator {
   std::size_t tok_ = 0;
   Translation t_;
   bool verbose_ = false;
+  bool caseless_ = false;  // the I flag holds here: letters are written as classes of their case group
   bool at_start_ = true;
   bool first_branch_ = true;
   Last last_ = Last::none;
@@ -225,6 +286,10 @@ class Translator {
   void literal(char32_t c) {
     if (is_surrogate(c)) {
       atom(kNoChar);
+    } else if (const std::vector<char32_t>* group = caseless_ ? case_groups().of(c) : nullptr) {
+      u32 body;
+      for (char32_t m : *group) body += class_char(m);
+      atom(class_of(body, false));
     } else if (c < 0x80 && !is_digit(c) && !is_ascii_letter(c)) {
       if (c > 0x20 && c < 0x7F)
         atom(u32{U'\\', c});
@@ -233,6 +298,12 @@ class Translator {
     } else {
       atom(u32(1, c));
     }
+  }
+
+  // A back-reference; ignoring case, it compares by PCRE2's case folding (see the header).
+  void backref(int g) {
+    const std::string ref = "\\g{" + std::to_string(g) + "}";
+    atom(ascii(caseless_ ? "(?i:" + ref + ")" : ref));
   }
 
   void quantifier(u32v q) {
@@ -401,7 +472,7 @@ class Translator {
       const int g = static_cast<int>(*parse_number(p_.substr(start + 1, i_ - start - 1)));
       if (g > t_.groups) fail("invalid group reference " + std::to_string(g), start + 1);
       if (!closed_[g]) fail("cannot refer to an open group", start);
-      return atom(ascii("\\g{" + std::to_string(g) + "}"));
+      return backref(g);
     }
     if (auto cp = char_escape(c, start)) return literal(*cp);
     if (c < 0x80 && is_ascii_letter(c)) fail(std::string("bad escape \\") + static_cast<char>(c), start);
@@ -460,6 +531,24 @@ class Translator {
     }
   }
 
+  // A class from its body. PCRE2 turns a class of two characters that are each other's case
+  // partners into one caseless character, which 10.42's JIT then fails to match for some
+  // scripts outside the BMP (Old Hungarian, Medefaidrin): two such characters are written as
+  // an alternative instead.
+  static u32 class_of(const u32& body, bool negate) {
+    if (!negate && body.size() == 2 && body[0] > 0xFFFF && body[1] > 0xFFFF)
+      return u32(U"(?:") + body[0] + U"|" + body[1] + U")";
+    return u32(U"[") + (negate ? U"^" : U"") + body + U"]";
+  }
+
+  // Ignoring case, a class holds every character of the case group of each of its characters.
+  static void add_case_partners(u32& body, char32_t lo, char32_t hi) {
+    case_groups().each_in(lo, hi, [&](const std::vector<char32_t>& group) {
+      for (char32_t m : group)
+        if (m < lo || m > hi) add_range(body, m, m);
+    });
+  }
+
   void klass() {
     const std::size_t open = i_++;
     bool negate = false;
@@ -486,10 +575,13 @@ class Translator {
           fail("bad character range " + text::to_utf8(p_.substr(item_start, i_ - item_start)),
                item_start);
         add_range(body, a.value, b.value);
+        if (caseless_) add_case_partners(body, a.value, b.value);
         continue;
       }
-      if (a.kind == Item::cp)
+      if (a.kind == Item::cp) {
         add_range(body, a.value, a.value);
+        if (caseless_) add_case_partners(body, a.value, a.value);
+      }
       else if (a.kind == Item::set)
         body += a.text;
       else
@@ -500,7 +592,7 @@ class Translator {
       if (body.empty())
         emit(negate ? kAnyChar : kNoChar);
       else
-        emit(u32(U"[") + (negate ? U"^" : U"") + body + U"]");
+        emit(class_of(body, negate));
     } else if (!negate) {
       // [X\S] is X or not-space.
       emit(body.empty() ? U"[^" + sp + U"]" : U"(?:[" + body + U"]|[^" + sp + U"])");
@@ -514,12 +606,12 @@ class Translator {
     const int g = ++t_.groups;
     closed_.push_back(false);
     t_.close_rank.push_back(0);
-    stack_.push_back({open, g, verbose_, t_.out.size()});
+    stack_.push_back({open, g, verbose_, caseless_, t_.out.size()});
     return g;
   }
 
   void push_plain(std::size_t open, u32v text) {
-    stack_.push_back({open, 0, verbose_, t_.out.size()});
+    stack_.push_back({open, 0, verbose_, caseless_, t_.out.size()});
     emit(text);
     last_ = Last::none;
   }
@@ -593,7 +685,7 @@ class Translator {
           if (!is_identifier(name)) fail("bad character in group name '" + key + "'", open);
           if (it == t_.index.end()) fail("unknown group name '" + key + "'", open);
           if (!closed_[it->second]) fail("cannot refer to an open group", open);
-          return atom(ascii("\\g{" + std::to_string(it->second) + "}"));
+          return backref(it->second);
         }
         if (i_ >= n_) fail("unexpected end of pattern", i_);
         fail("unknown extension ?P" + text::to_utf8(p_.substr(i_, 1)), open + 1);
@@ -648,7 +740,7 @@ class Translator {
     if (f == U')') {
       if (!was_start) fail("global flags not at the start of the expression", open);
       t_.flags |= add;
-      if (add & I) t_.options |= PCRE2_CASELESS;
+      if (add & I) caseless_ = true;
       if (add & M) t_.options |= PCRE2_MULTILINE;
       if (add & S) t_.options |= PCRE2_DOTALL;
       if (add & X) verbose_ = true;
@@ -671,13 +763,15 @@ class Translator {
     }
     if (add & del) fail("bad inline flags: flag turned on and off", open);
     std::string on, off;
-    for (auto [b, ch] : {std::pair{I, 'i'}, {M, 'm'}, {S, 's'}}) {
+    for (auto [b, ch] : {std::pair{M, 'm'}, {S, 's'}}) {
       if (add & b) on += ch;
       if (del & b) off += ch;
     }
-    stack_.push_back({open, 0, verbose_, t_.out.size()});
+    stack_.push_back({open, 0, verbose_, caseless_, t_.out.size()});
     if (add & X) verbose_ = true;
     if (del & X) verbose_ = false;
+    if (add & I) caseless_ = true;
+    if (del & I) caseless_ = false;
     emit(ascii("(?" + on + (off.empty() ? "" : "-" + off) + ":"));
     last_ = Last::none;
   }
@@ -688,6 +782,7 @@ class Translator {
     const Frame fr = stack_.back();
     stack_.pop_back();
     verbose_ = fr.verbose;
+    caseless_ = fr.caseless;
     if (fr.group) {
       closed_[fr.group] = true;
       t_.close_rank[fr.group] = ++closes_;
@@ -826,7 +921,6 @@ Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<detail::Comp
   impl_->tr = Translator(pattern, flags).run();
   auto& tr = impl_->tr;
   std::uint32_t opts = PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_UTF_CHECK | tr.options;
-  if (flags & I) opts |= PCRE2_CASELESS;
   if (flags & M) opts |= PCRE2_MULTILINE;
   if (flags & S) opts |= PCRE2_DOTALL;
   impl_->options = opts;

@@ -6,6 +6,11 @@
 //   \uXXXX, \UXXXXXXXX -> the code point; {,n} -> {0,n}; (?P<name>...), (?P=name) kept.
 // `^` in multi-line mode also holds after a final "\n" (Python), `$` holds at the end and
 // before a final "\n" (Python). Flags: I (ignore case), M (multi-line), S (dot matches "\n").
+// Ignoring case matches what Python's re matches, for every character: two characters are
+// taken for one another when the upper-case form of their one-character lower-case mapping is
+// the same (so i, I, İ and ı; ſ, s and S; ﬅ and ﬆ; ΐ and ΐ), from core/unicode's data. The
+// translator writes each such letter, in and out of classes, as the set of its partners, and
+// PCRE2 matches case-sensitively.
 //
 // Operations mirror Python's compiled-pattern methods and return what they return:
 //   match / fullmatch / search (with pos and endpos), finditer / findall, sub / subn (a template
@@ -34,7 +39,9 @@
 // (Python refuses them); an unknown group name in a template raises vx::re::error (Python:
 // IndexError); \N{...} takes Unicode names and ICU's name aliases, not the abbreviations
 // Python also takes ("NBSP"); match() with pos past endpos finds nothing (Python's can report
-// an empty match beyond endpos there); Match::lastindex is the matched group that ends last
+// an empty match beyond endpos there); a back-reference ignoring case compares by PCRE2's case
+// folding, not Python's lower-case mapping (so "(.)\\1" with I does not take "İi", which
+// Python does); Match::lastindex is the matched group that ends last
 // (ties: the one whose ")" comes last in the pattern), which is Python's answer except for
 // groups inside look-arounds.
 //

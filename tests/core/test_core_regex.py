@@ -180,6 +180,17 @@ FIXED_CASES = [
     (r"(a)*+b", 0, "aacb", "search", True),
     (r"x(a)++b", 0, "xacxab", "search", True),
     (r"(a){1,2}+b", 0, "aacab", "search", True),
+    # ignoring case: Python's extra pairs were missing, and the JIT missed scripts beyond the BMP
+    ("i", re.I, "\u0130", "match", True),
+    ("I", re.I, "\u0131", "match", True),
+    ("\u0131", re.I, "\u0130", "match", True),
+    ("\ufb05", re.I, "\ufb06", "match", True),
+    ("\u0390", re.I, "\u1fd3", "match", True),
+    ("\u03b0", re.I, "\u1fe3", "match", True),
+    ("s", re.I, "\ufb05", "match", False),
+    ("\U00010c80+", re.I, "\U00010cc0\U00010c80", "fullmatch", True),
+    ("[\U00016e40-\U00016e5f]+", re.I, "\U00016e60\U00016e7f", "fullmatch", True),
+    ("[\U00010c80\U00010cc0]{2}", 0, "\U00010cc0\U00010c80", "fullmatch", True),
 ]
 
 
@@ -269,6 +280,28 @@ def test_class_membership_over_all_code_points(cls):
     ours = [m.start() for m in _core.Regex(cls).finditer(ALL)]
     theirs = [m.start() for m in re.finditer(cls, ALL)]
     assert ours == theirs
+
+
+# Every character that has a case mapping, and each one's partners: ignoring case, a literal, a
+# class and a negated class match exactly what Python's re matches.
+CASED = "".join(c for c in ALL if c.lower() != c or c.upper() != c or c.casefold() != c)
+
+
+def test_ignore_case_over_every_cased_code_point():
+    for c in CASED:
+        for pattern in (re.escape(c), "[" + re.escape(c) + "]", "[^" + re.escape(c) + "]"):
+            ours = [m.start() for m in _core.Regex(pattern, re.I).finditer(CASED)]
+            assert ours == [m.start() for m in re.finditer(pattern, CASED, re.I)], (hex(ord(c)), pattern)
+
+
+@pytest.mark.parametrize("cls", [
+    r"[a-z]", r"[^a-z]", r"[\u0100-\u017f]", r"[\u0390-\u03b0]", r"[\u1f00-\u1fff]", r"[\ufb00-\ufb06]",
+    r"[\U00010c80-\U00010cb2]", r"[\U00010cc0-\U00010cf2]", r"[\U00016e40-\U00016e5f]",
+    r"[\U00010400-\U0001044f]", r"[\wa]", r"[^\Wk]", r"[\S\u0130]", r"[^\S\u0131]", r"(?-i:[s])|k",
+])
+def test_ignore_case_classes_over_all_code_points(cls):
+    ours = [m.start() for m in _core.Regex(cls, re.I).finditer(ALL)]
+    assert ours == [m.start() for m in re.finditer(cls, ALL, re.I)]
 
 
 def test_word_boundary_over_all_code_points():

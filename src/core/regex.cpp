@@ -42,6 +42,19 @@ constexpr std::u32string_view kNoChar = U"[^\\x{0}-\\x{10ffff}]";
 
 u32 ascii(std::string_view s) { return u32(s.begin(), s.end()); }
 
+std::string hex(std::uint32_t v) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), digits[v & 15]);
+    v >>= 4;
+  } while (v);
+  return out;
+}
+
+u32 hex_escape(char32_t c) { return ascii("\\x{" + hex(static_cast<std::uint32_t>(c)) + "}"); }
+
+
 // The characters Python's re takes for one another when ignoring case. Python compares
 // lower_first() of both characters and adds a few pairs of lower-case letters that share an
 // upper-case form (ı and i, ſ and s, ﬅ and ﬆ, ΐ and ΐ, ...); both come to this: two characters
@@ -99,17 +112,116 @@ const CaseGroups& case_groups() {
   return g;
 }
 
-std::string hex(std::uint32_t v) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  do {
-    out.insert(out.begin(), digits[v & 15]);
-    v >>= 4;
-  } while (v);
+// \w and \d as the library reads them everywhere else: core/unicode's isalnum (or "_") and
+// isdecimal, from ICU. PCRE2's own \w and \d (UCP) come from its Unicode tables, which may be
+// of another Unicode version; where they agree with ICU's, PCRE2's are used as they are (one
+// table lookup per character), and the characters only ICU counts are added to them. Should
+// PCRE2 count a character ICU does not, the class is written out as ICU's ranges instead.
+struct ClassTexts {
+  u32 item[2], not_item[2];  // class-body texts of \w, \d and of \W, \D
+  u32 atom[2], not_atom[2];  // \w, \d and \W, \D outside a class
+  u32 boundary, not_boundary;  // \b and \B
+};
+
+using Ranges = std::vector<std::pair<char32_t, char32_t>>;
+
+u32 body_of(const Ranges& r) {
+  u32 out;
+  for (auto [lo, hi] : r) {
+    out += hex_escape(lo);
+    if (hi != lo) out += U"-" + hex_escape(hi);
+  }
   return out;
 }
 
-u32 hex_escape(char32_t c) { return ascii("\\x{" + hex(static_cast<std::uint32_t>(c)) + "}"); }
+// Every code point but the surrogates, in order: the subject that asks PCRE2 about each.
+const u32& every_code_point() {
+  static const u32 all = [] {
+    u32 s;
+    s.reserve(0x110000 - 0x800);
+    for (char32_t c = 0; c <= 0x10FFFF; ++c)
+      if (c < 0xD800 || c > 0xDFFF) s += c;
+    return s;
+  }();
+  return all;
+}
+
+// Whether PCRE2's class `cls` (UCP) holds each code point.
+std::vector<bool> pcre2_members(u32v cls) {
+  std::vector<bool> in(0x110000, false);
+  int err = 0;
+  PCRE2_SIZE off = 0;
+  const u32 pat = u32(cls) + U"+";
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pat.data()), pat.size(),
+                                   PCRE2_UTF | PCRE2_UCP, &err, &off, nullptr);
+  if (!code) throw std::logic_error("cannot compile a class");
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  pcre2_match_data* md = pcre2_match_data_create(1, nullptr);
+  const u32& all = every_code_point();
+  PCRE2_SIZE pos = 0;
+  while (pos < all.size() &&
+         pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(all.data()), all.size(), pos,
+                     PCRE2_NO_UTF_CHECK, md, nullptr) > 0) {
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    for (PCRE2_SIZE k = ov[0]; k < ov[1]; ++k) in[all[k]] = true;
+    pos = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
+  }
+  pcre2_match_data_free(md);
+  pcre2_code_free(code);
+  return in;
+}
+
+void add_to(Ranges& r, char32_t c) {
+  if (!r.empty() && r.back().second + 1 == c)
+    r.back().second = c;
+  else
+    r.emplace_back(c, c);
+}
+
+ClassTexts make_class_texts() {
+  ClassTexts t;
+  const u32v own[2] = {U"\\w", U"\\d"}, own_not[2] = {U"\\W", U"\\D"};
+  bool exact = true;
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<bool> theirs = pcre2_members(own[k]);
+    Ranges ours, not_ours, only_ours;
+    bool only_theirs = false;
+    for (char32_t c : every_code_point()) {
+      const bool in = k == 0 ? uni::is_word(c) : uni::isdecimal(c);
+      add_to(in ? ours : not_ours, c);
+      if (in && !theirs[c]) add_to(only_ours, c);
+      if (!in && theirs[c]) only_theirs = true;
+    }
+    if (only_ours.empty() && !only_theirs) {
+      t.item[k] = own[k];
+      t.not_item[k] = own_not[k];
+      t.atom[k] = own[k];
+      t.not_atom[k] = own_not[k];
+      continue;
+    }
+    if (k == 0) exact = false;
+    t.item[k] = only_theirs ? body_of(ours) : u32(own[k]) + body_of(only_ours);
+    t.not_item[k] = body_of(not_ours);
+    t.atom[k] = U"[" + t.item[k] + U"]";
+    t.not_atom[k] = U"[^" + t.item[k] + U"]";
+  }
+  // Python's \B never holds in an empty text; PCRE2's holds there.
+  if (exact) {
+    t.boundary = U"\\b";
+    t.not_boundary = U"(?:(?!\\A\\z)\\B)";
+  } else {
+    const u32& w = t.atom[0];
+    t.boundary = U"(?:(?<=" + w + U")(?!" + w + U")|(?<!" + w + U")(?=" + w + U"))";
+    t.not_boundary =
+        U"(?:(?!\\A\\z)(?:(?<=" + w + U")(?=" + w + U")|(?<!" + w + U")(?!" + w + U")))";
+  }
+  return t;
+}
+
+const ClassTexts& class_texts() {
+  static const ClassTexts t = make_class_texts();
+  return t;
+}
 
 std::string describe(u32v pattern) {
   constexpr std::size_t kMax = 200;
@@ -449,13 +561,13 @@ class Translator {
     switch (c) {
       case U'A': return anchor(U"\\A");
       case U'Z': return anchor(U"\\z");
-      case U'b': return anchor(U"\\b");
+      case U'b': return anchor(class_texts().boundary);
       // Python's \B never holds in an empty text; PCRE2's holds there.
-      case U'B': return anchor(U"(?:(?!\\A\\z)\\B)");
-      case U'd': return atom(U"\\d");
-      case U'D': return atom(U"\\D");
-      case U'w': return atom(U"\\w");
-      case U'W': return atom(U"\\W");
+      case U'B': return anchor(class_texts().not_boundary);
+      case U'd': return atom(class_texts().atom[1]);
+      case U'D': return atom(class_texts().not_atom[1]);
+      case U'w': return atom(class_texts().atom[0]);
+      case U'W': return atom(class_texts().not_atom[0]);
       case U's': return atom(u32(U"[") + u32(kSpaceBody) + U"]");
       case U'S': return atom(u32(U"[^") + u32(kSpaceBody) + U"]");
       case U'0': return literal(octal(c, start, 2));
@@ -493,10 +605,10 @@ class Translator {
     if (i_ >= n_) fail("unterminated character set", start);
     const char32_t e = p_[i_++];
     switch (e) {
-      case U'd': return {Item::set, 0, U"\\d"};
-      case U'D': return {Item::set, 0, U"\\D"};
-      case U'w': return {Item::set, 0, U"\\w"};
-      case U'W': return {Item::set, 0, U"\\W"};
+      case U'd': return {Item::set, 0, class_texts().item[1]};
+      case U'D': return {Item::set, 0, class_texts().not_item[1]};
+      case U'w': return {Item::set, 0, class_texts().item[0]};
+      case U'W': return {Item::set, 0, class_texts().not_item[0]};
       case U's': return {Item::set, 0, u32(kSpaceBody)};
       case U'S': return {Item::not_space, 0, {}};
       case U'b': return {Item::cp, 8, {}};

@@ -2,7 +2,10 @@
 //
 // Pattern texts are written in Python `re` syntax and translated once, at construction:
 //   \Z -> \z; \s, \S -> Python's white space (str.isspace, which includes U+001C-001F and
-//   U+0085, unlike PCRE2's); \d, \w, \b with Unicode meanings as in Python; \N{NAME},
+//   U+0085, unlike PCRE2's); \w, \d -> core/unicode's isalnum (or "_") and isdecimal, and \b,
+//   \B the edges of that \w, so that the library's patterns and its character tests never
+//   disagree (the data is ICU's, Unicode 15.0: an older Python's re -- 3.11 has Unicode 14.0 --
+//   does not count the characters Unicode 15.0 added, CJK Extension H among them); \N{NAME},
 //   \uXXXX, \UXXXXXXXX -> the code point; {,n} -> {0,n}; (?P<name>...), (?P=name) kept.
 // `^` in multi-line mode also holds after a final "\n" (Python), `$` holds at the end and
 // before a final "\n" (Python). Flags: I (ignore case), M (multi-line), S (dot matches "\n").
@@ -47,7 +50,9 @@
 //
 // Thread-safety: a Regex is immutable after construction and may be used from many threads at
 // once; match data and the JIT stack are per thread, and a callback may run other matches.
-// Cost: construction translates and compiles the pattern (and JIT-compiles it); match() and
+// Cost: construction translates and compiles the pattern (and JIT-compiles it); the first
+// pattern of a process that uses \w, \d or \b (about 30 ms) or ignores case (about 15 ms) also
+// builds the translator's tables from core/unicode. match() and
 // fullmatch() compile an anchored variant on first use. A call costs the subject's check when
 // it is handed a plain text (O(n), about a tenth of a nanosecond per character), nothing for a
 // Subject made beforehand; then the match; each further match of finditer/sub/split costs one

@@ -273,13 +273,39 @@ def test_lastindex():
 # --- character classes over every code point ------------------------------------------------
 
 ALL = "".join(chr(c) for c in range(sys.maxunicode + 1) if not 0xD800 <= c <= 0xDFFF)
+# The code points this Python's Unicode tables assign: where the library's tables (ICU) are of a
+# later version, characters this Python does not know yet are words or digits to the library only.
+KNOWN = "".join(c for c in ALL if unicodedata.category(c) != "Cn")
+CLASSES = [r"\w", r"\W", r"\d", r"\D", r"\s", r"\S", r"[\s\d]", r"[^\S\x85]", r"[\W\d]", r"[^\Wa]",
+           r"[\D_]", r"[^\D]"]
 
 
-@pytest.mark.parametrize("cls", [r"\w", r"\W", r"\d", r"\D", r"\s", r"\S", r"[\s\d]", r"[^\S\x85]"])
+@pytest.mark.parametrize("cls", CLASSES)
 def test_class_membership_over_all_code_points(cls):
-    ours = [m.start() for m in _core.Regex(cls).finditer(ALL)]
-    theirs = [m.start() for m in re.finditer(cls, ALL)]
+    ours = [m.start() for m in _core.Regex(cls).finditer(KNOWN)]
+    theirs = [m.start() for m in re.finditer(cls, KNOWN)]
     assert ours == theirs
+
+
+def is_word(c):
+    return c == "_" or _core.isalnum(c)
+
+
+def test_word_and_digit_classes_are_the_librarys_isalnum_and_isdecimal():
+    # Former bug: \w and \d were PCRE2's, from its own Unicode tables, and disagreed with
+    # isalnum and isdecimal on the characters of a later Unicode version.
+    words = [i for i, c in enumerate(ALL) if is_word(c)]
+    assert [m.start() for m in _core.Regex(r"\w").finditer(ALL)] == words
+    assert [m.start() for m in _core.Regex(r"[^\W]").finditer(ALL)] == words
+    digits = [i for i, c in enumerate(ALL) if _core.isdecimal(c)]
+    assert [m.start() for m in _core.Regex(r"\d").finditer(ALL)] == digits
+    assert [m.start() for m in _core.Regex(r"[^\D]").finditer(ALL)] == digits
+    # \b holds around exactly those word characters, \B everywhere else but in an empty text.
+    s = "!".join(ALL[::7])
+    edges = [i for i in range(len(s) + 1)
+             if (i > 0 and is_word(s[i - 1])) != (i < len(s) and is_word(s[i]))]
+    assert [m.start() for m in _core.Regex(r"\b").finditer(s)] == edges
+    assert len(_core.Regex(r"\B").findall(s)) == len(s) + 1 - len(edges)
 
 
 # Every character that has a case mapping, and each one's partners: ignoring case, a literal, a
@@ -300,15 +326,15 @@ def test_ignore_case_over_every_cased_code_point():
     r"[\U00010400-\U0001044f]", r"[\wa]", r"[^\Wk]", r"[\S\u0130]", r"[^\S\u0131]", r"(?-i:[s])|k",
 ])
 def test_ignore_case_classes_over_all_code_points(cls):
-    ours = [m.start() for m in _core.Regex(cls, re.I).finditer(ALL)]
-    assert ours == [m.start() for m in re.finditer(cls, ALL, re.I)]
+    ours = [m.start() for m in _core.Regex(cls, re.I).finditer(KNOWN)]
+    assert ours == [m.start() for m in re.finditer(cls, KNOWN, re.I)]
 
 
 def test_word_boundary_over_all_code_points():
     # Each code point between two "!": \b holds around exactly the word characters.
-    s = "!".join(ALL[::7])
-    assert [m.start() for m in _core.Regex(r"\b").finditer(s)] == [m.start() for m in re.finditer(r"\b", s)]
-
+    s = "!".join(KNOWN[::7])
+    for pattern in (r"\b", r"\B"):
+        assert [m.start() for m in _core.Regex(pattern).finditer(s)] == [m.start() for m in re.finditer(pattern, s)]
 
 # --- errors --------------------------------------------------------------------------------
 

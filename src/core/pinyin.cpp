@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/text.hpp"
+
 namespace vx::pinyin {
 namespace detail {
 extern const unsigned char* const blob;
@@ -62,7 +64,7 @@ struct Tables {
     return in_ranges(han, c);
   }
   bool is_digit(char32_t c) const {
-    if (c < 0x80) return c >= U'0' && c <= U'9';
+    if (c < 0x80) return text::is_ascii_digit(c);
     return in_ranges(digit, c);
   }
   // Index into `dict` rows of code point c, or kNone.

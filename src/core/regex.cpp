@@ -19,10 +19,8 @@ namespace vx::re {
 namespace {
 
 constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-constexpr bool is_ascii_letter(char32_t c) {
-  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-}
-constexpr bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+using text::is_ascii_letter;
+constexpr bool is_digit(char32_t c) { return text::is_ascii_digit(c); }
 constexpr bool is_octal(char32_t c) { return c >= U'0' && c <= U'7'; }
 constexpr int hex_value(char32_t c) {
   if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
@@ -68,7 +66,7 @@ class CaseGroups {
     std::unordered_map<u32, std::vector<char32_t>> by_key;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
       if (c == 0xD800) c = 0xE000;
-      if (c >= 0x80 ? !uni::has_case_mapping(c) : !((c | 0x20) >= U'a' && (c | 0x20) <= U'z'))
+      if (c >= 0x80 ? !uni::has_case_mapping(c) : !is_ascii_letter(c))
         continue;
       const char32_t low = uni::lower_first(c);
       by_key[uni::upper(u32v(&low, 1))].push_back(c);
@@ -504,7 +502,7 @@ class Translator {
     bool ok = true;
     for (char32_t c : name) {
       if (c >= 0x80) ok = false;
-      key += static_cast<char>(c >= U'a' && c <= U'z' ? c - 32 : c);
+      key += static_cast<char>(text::ascii_upper(c));
     }
     UChar32 cp = -1;
     if (ok) {

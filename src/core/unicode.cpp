@@ -281,12 +281,8 @@ std::u32string map_string(std::u32string_view s, Ascii ascii, Pick pick, bool si
   return out;
 }
 
-constexpr char32_t ascii_lower(char32_t c) noexcept {
-  return (c >= U'A' && c <= U'Z') ? c + 32 : c;
-}
-constexpr char32_t ascii_upper(char32_t c) noexcept {
-  return (c >= U'a' && c <= U'z') ? c - 32 : c;
-}
+using text::ascii_lower;
+using text::ascii_upper;
 
 }  // namespace
 

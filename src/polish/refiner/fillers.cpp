@@ -40,7 +40,7 @@ std::size_t add(std::size_t a, std::size_t b) {
   return a + b;
 }
 
-bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+using text::is_ascii_digit;
 
 }  // namespace
 
@@ -75,7 +75,7 @@ bool tied_to_end(u32v p) {
       const char32_t e = p[i + 1];
       i += 2;
       if (e == U'A' || e == U'G') return false;
-      if (is_digit(e)) return false;  // back-reference or octal: give up
+      if (is_ascii_digit(e)) return false;  // back-reference or octal: give up
       if (e == U'Z' || e == U'z') {
         zero();
         if (stack.size() == 1) last_top_is_end = true;
@@ -170,13 +170,13 @@ bool tied_to_end(u32v p) {
     if (c == U'{') {
       std::size_t j = i + 1, lo = 0, hi = 0;
       bool any = false;
-      while (j < n && is_digit(p[j])) lo = lo * 10 + (p[j++] - U'0'), any = true;
+      while (j < n && is_ascii_digit(p[j])) lo = lo * 10 + (p[j++] - U'0'), any = true;
       hi = lo;
       if (j < n && p[j] == U',') {
         ++j;
         bool any_hi = false;
         hi = 0;
-        while (j < n && is_digit(p[j])) hi = hi * 10 + (p[j++] - U'0'), any_hi = true;
+        while (j < n && is_ascii_digit(p[j])) hi = hi * 10 + (p[j++] - U'0'), any_hi = true;
         if (!any_hi) return false;  // {n,}: unbounded
         any = true;
       }

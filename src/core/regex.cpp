@@ -1381,6 +1381,196 @@ std::vector<std::optional<u32>> Regex::split(Subject s, std::size_t maxsplit) co
   return out;
 }
 
+namespace {
+
+// Bounds of a pattern text: sums and products that saturate at kUnbounded.
+constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
+
+std::size_t mul(std::size_t a, std::size_t b) {
+  if (a == 0 || b == 0) return 0;
+  if (a == kUnbounded || b == kUnbounded || a > kUnbounded / b) return kUnbounded;
+  return a * b;
+}
+std::size_t add(std::size_t a, std::size_t b) {
+  if (a == kUnbounded || b == kUnbounded || a > kUnbounded - b) return kUnbounded;
+  return a + b;
+}
+
+}  // namespace
+
+// A small reader of the pattern syntax that computes the longest possible match. It gives up
+// (nullopt) on anything it does not know for sure.
+std::optional<TailReach> tail_reach(u32v p) {
+  struct Frame {
+    std::size_t best = 0;  // longest finished alternative
+    std::size_t cur = 0;   // current alternative
+    int kind = 0;          // 0 group, 1 look-ahead, 2 look-behind
+  };
+  std::vector<Frame> stack(1);
+  std::size_t behind = 0;     // the longest look-behind
+  std::size_t last_atom = 0;  // length of the atom a quantifier would apply to
+  bool have_atom = false;
+  bool last_top_is_end = false;  // the last thing at the top level was \Z
+  const std::size_t n = p.size();
+  std::size_t i = 0;
+  auto atom = [&](std::size_t len) {
+    stack.back().cur = add(stack.back().cur, len);
+    last_atom = len;
+    have_atom = true;
+    if (stack.size() == 1) last_top_is_end = false;
+  };
+  auto zero = [&] {  // an assertion: nothing to repeat
+    have_atom = false;
+    if (stack.size() == 1) last_top_is_end = false;
+  };
+  while (i < n) {
+    const char32_t c = p[i];
+    if (c == U'\\') {
+      if (i + 1 >= n) return std::nullopt;
+      const char32_t e = p[i + 1];
+      i += 2;
+      if (e == U'A' || e == U'G') return std::nullopt;
+      if (text::is_ascii_digit(e)) return std::nullopt;  // back-reference or octal: give up
+      if (e == U'Z' || e == U'z') {
+        zero();
+        if (stack.size() == 1) last_top_is_end = true;
+        continue;
+      }
+      if (e == U'b' || e == U'B') {
+        zero();
+        behind = std::max<std::size_t>(behind, 1);  // reads the character before
+        continue;
+      }
+      if (e == U'N') {  // \N{NAME}
+        if (i >= n || p[i] != U'{') return std::nullopt;
+        const std::size_t close = p.find(U'}', i);
+        if (close == u32v::npos) return std::nullopt;
+        i = close + 1;
+      } else if (e == U'u') {
+        i += 4;
+      } else if (e == U'U') {
+        i += 8;
+      } else if (e == U'x') {
+        i += 2;
+      }
+      if (i > n) return std::nullopt;
+      atom(1);
+      continue;
+    }
+    if (c == U'[') {
+      std::size_t j = i + 1;
+      if (j < n && p[j] == U'^') ++j;
+      if (j < n && p[j] == U']') ++j;
+      while (j < n && p[j] != U']') j += (p[j] == U'\\') ? 2 : 1;
+      if (j >= n) return std::nullopt;
+      i = j + 1;
+      atom(1);
+      continue;
+    }
+    if (c == U'(') {
+      Frame f;
+      std::size_t j = i + 1;
+      if (j < n && p[j] == U'?') {
+        const u32v rest = p.substr(j + 1);
+        if (rest.starts_with(U":")) {
+          j += 2;
+        } else if (rest.starts_with(U"P<")) {
+          const std::size_t close = p.find(U'>', j);
+          if (close == u32v::npos) return std::nullopt;
+          j = close + 1;
+        } else if (rest.starts_with(U"=") || rest.starts_with(U"!")) {
+          f.kind = 1;
+          j += 2;
+        } else if (rest.starts_with(U"<=") || rest.starts_with(U"<!")) {
+          f.kind = 2;
+          j += 3;
+        } else {
+          return std::nullopt;  // flags, comments, named back-references, conditionals: give up
+        }
+      }
+      stack.push_back(f);
+      have_atom = false;
+      i = j;
+      continue;
+    }
+    if (c == U')') {
+      if (stack.size() == 1) return std::nullopt;
+      Frame f = stack.back();
+      stack.pop_back();
+      const std::size_t len = std::max(f.best, f.cur);
+      ++i;
+      if (f.kind == 2) behind = std::max(behind, len);
+      if (f.kind != 0) {
+        zero();
+      } else {
+        atom(len);
+      }
+      continue;
+    }
+    if (c == U'|') {
+      if (stack.size() == 1) return std::nullopt;  // a top-level alternative need not reach the end
+      Frame& f = stack.back();
+      f.best = std::max(f.best, f.cur);
+      f.cur = 0;
+      have_atom = false;
+      ++i;
+      continue;
+    }
+    if (c == U'*' || c == U'+') return std::nullopt;
+    if (c == U'?') {
+      ++i;
+      if (i < n && (p[i] == U'?' || p[i] == U'+')) ++i;
+      have_atom = false;
+      continue;
+    }
+    if (c == U'{') {
+      std::size_t j = i + 1, lo = 0, hi = 0;
+      bool any = false;
+      while (j < n && text::is_ascii_digit(p[j])) lo = lo * 10 + (p[j++] - U'0'), any = true;
+      hi = lo;
+      if (j < n && p[j] == U',') {
+        ++j;
+        bool any_hi = false;
+        hi = 0;
+        while (j < n && text::is_ascii_digit(p[j])) hi = hi * 10 + (p[j++] - U'0'), any_hi = true;
+        if (!any_hi) return std::nullopt;  // {n,}: unbounded
+        any = true;
+      }
+      if (!any || j >= n || p[j] != U'}') {  // a literal "{"
+        atom(1);
+        ++i;
+        continue;
+      }
+      if (!have_atom) return std::nullopt;
+      // The atom is already counted once; count it up to hi times.
+      Frame& f = stack.back();
+      if (hi == 0) return std::nullopt;
+      f.cur = add(f.cur, mul(last_atom, hi - 1));
+      i = j + 1;
+      if (i < n && (p[i] == U'?' || p[i] == U'+')) ++i;
+      have_atom = false;
+      continue;
+    }
+    if (c == U'^') return std::nullopt;
+    if (c == U'$') {
+      zero();
+      ++i;
+      continue;
+    }
+    atom(1);  // a literal or "."
+    ++i;
+  }
+  if (stack.size() != 1 || !last_top_is_end) return std::nullopt;
+  const std::size_t len = std::max(stack[0].best, stack[0].cur);
+  if (len == kUnbounded || behind == kUnbounded) return std::nullopt;
+  return TailReach{len, behind};
+}
+
+std::optional<TailReach> Regex::tail_reach() const {
+  if (impl_->tr.flags & X) return std::nullopt;  // white space and comments: not read
+  return vx::re::tail_reach(impl_->pattern);
+}
+
 u32 escape(u32v s) {
   static constexpr std::u32string_view special = U"()[]{}?*+-|^$\\.&~# \t\n\r\v\f";
   u32 out;

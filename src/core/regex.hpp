@@ -93,6 +93,7 @@ class error : public std::runtime_error {
 };
 
 class Regex;
+struct TailReach;
 
 namespace detail {
 struct Compiled;  // the translated and compiled pattern a Regex owns
@@ -238,6 +239,7 @@ class Regex {
   const std::vector<std::pair<std::string, int>>& group_names() const;
   u32v pattern() const;
   unsigned flags() const;
+  std::optional<TailReach> tail_reach() const;  // see tail_reach below
 
   // Throws std::invalid_argument when s holds a lone surrogate or a value above U+10FFFF.
   static void check_text(u32v s);
@@ -249,6 +251,21 @@ class Regex {
   std::optional<Match> run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,
                             bool notempty_atstart) const;
 };
+
+// What a pattern's syntax says about where its matches lie, for a caller that would search only
+// the tail of a long text: every match ends at the end of its subject, is at most `longest`
+// characters long, and looks behind its start at most `behind` characters. tail_reach gives it
+// when the pattern ends in \Z outside any group and has no top-level alternative, no
+// \A, ^, back-reference, unbounded repeat (*, +, {m,}), inline flag or comment group; nullopt
+// whenever in doubt. Searching the last longest + behind characters of a text as their own
+// subject then finds what a search of the whole text finds (the look-behinds see the same
+// characters). Regex::tail_reach reads the Regex's own pattern (nullopt under the X flag).
+// Pure, O(length of the pattern).
+struct TailReach {
+  std::size_t longest = 0;
+  std::size_t behind = 0;
+};
+std::optional<TailReach> tail_reach(u32v pattern);
 
 // Python's re.escape: a backslash before each of ()[]{}?*+-|^$\.&~# and the ASCII white space
 // \t \n \v \f \r and space; every other character is kept.

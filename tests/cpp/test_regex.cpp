@@ -199,3 +199,45 @@ TEST(Regex, GroupAccessIsBoundsChecked) {
   }
   EXPECT_THROW(m->group("nope"), std::out_of_range);
 }
+
+// The tail analysis a caller uses to search only the end of a long text (it moved here from the
+// refiner, which keeps its own window sizes).
+TEST(Regex, TailReach) {
+  struct Row {
+    const char32_t* pattern;
+    std::ptrdiff_t longest, behind;  // -1, -1: not tied to the end
+  };
+  const Row rows[] = {
+      {U"好\\Z", 1, 0},
+      {U"(?:好|对的)\\Z", 2, 0},
+      {U"(?:[是对]|(?<![今明])天|没问题)\\Z", 3, 1},
+      {U"a{2,5}\\Z", 5, 0},
+      {U"\\x41\\u4e2d\\N{EM SPACE}\\Z", 3, 0},
+      {U"\\bok\\Z", 2, 1},
+      {U"(?<=abc)d?\\Z", 1, 3},
+      {U"好", -1, -1},            // a match anywhere counts
+      {U"好|对\\Z", -1, -1},      // one alternative is not tied
+      {U".*好\\Z", -1, -1},       // unbounded
+      {U"好+\\Z", -1, -1},
+      {U"a{3,}\\Z", -1, -1},
+      {U"\\A好\\Z", -1, -1},
+      {U"^好\\Z", -1, -1},
+      {U"(好)\\1\\Z", -1, -1},
+      {U"(?i)ok\\Z", -1, -1},     // flags: not read, so not trusted
+  };
+  for (const Row& r : rows) {
+    const auto got = tail_reach(r.pattern);
+    const auto compiled = Regex(r.pattern).tail_reach();
+    if (r.longest < 0) {
+      EXPECT_FALSE(got) << Regex(r.pattern).pattern().size();
+      EXPECT_FALSE(compiled);
+      continue;
+    }
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(compiled);
+    EXPECT_EQ(got->longest, static_cast<std::size_t>(r.longest));
+    EXPECT_EQ(got->behind, static_cast<std::size_t>(r.behind));
+    EXPECT_EQ(compiled->longest, got->longest);
+  }
+  EXPECT_FALSE(Regex(U"a\\Z", X).tail_reach());
+}

@@ -7,10 +7,13 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 
+#include "core/log.hpp"
 #include "core/text.hpp"
 #include "core/unicode.hpp"
 
@@ -976,6 +979,8 @@ struct Template {
 
 struct detail::Compiled {
   u32 pattern;
+  std::string logger;  // hears of the first match-limit hit
+  std::atomic<bool> warned{false};
   Translation tr;
   std::uint32_t options = 0;
   pcre2_code* code[3] = {nullptr, nullptr, nullptr};  // search, match, fullmatch
@@ -1025,9 +1030,11 @@ struct detail::Compiled {
   }
 };
 
-Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<detail::Compiled>()) {
+Regex::Regex(u32v pattern, unsigned flags, std::string_view logger)
+    : impl_(std::make_unique<detail::Compiled>()) {
   if (flags & ~(I | M | S | X)) throw error("unknown flags " + std::to_string(flags), 0);
   impl_->pattern = u32(pattern);
+  impl_->logger = std::string(logger);
   impl_->tr = Translator(pattern, flags).run();
   auto& tr = impl_->tr;
   std::uint32_t opts = PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_UTF_CHECK | tr.options;
@@ -1050,8 +1057,8 @@ Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 Regex::~Regex() = default;
 
-Regex Regex::utf8(std::string_view pattern, unsigned flags) {
-  return Regex(text::from_utf8(pattern, text::Errors::strict), flags);
+Regex Regex::utf8(std::string_view pattern, unsigned flags, std::string_view logger) {
+  return Regex(text::from_utf8(pattern, text::Errors::strict), flags, logger);
 }
 
 void Regex::check_text(u32v s) {
@@ -1089,6 +1096,28 @@ u32v Match::group(std::string_view name) const {
 }
 
 
+namespace {
+
+// A pattern that stopped at a limit is named by a digest of its text, never the text itself
+// (many of the library's patterns are sealed).
+void warn_limit(const detail::Compiled& c, int rc, std::size_t subject) {
+  std::uint32_t h = 2166136261u;  // FNV-1a over the code points
+  for (char32_t ch : c.pattern) h = (h ^ static_cast<std::uint32_t>(ch)) * 16777619u;
+  char id[9];
+  std::snprintf(id, sizeof id, "%08x", h);
+  const char* what = rc == PCRE2_ERROR_MATCHLIMIT   ? "match limit"
+                     : rc == PCRE2_ERROR_DEPTHLIMIT ? "depth limit"
+                                                    : "memory limit";
+  log::emit(c.logger, log::Level::warning,
+            "regular expression " + std::string(id) + " (" + std::to_string(c.pattern.size()) +
+                " characters) stopped at its " + what + " on a text of " +
+                std::to_string(subject) +
+                " characters and counts as no match there; it backtracks too much "
+                "(reported once per pattern)");
+}
+
+}  // namespace
+
 std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,
                                  bool notempty_atstart) const {
   const std::size_t n = s.size();
@@ -1124,10 +1153,12 @@ std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mo
   if (rc < 0) {
     switch (rc) {
       case PCRE2_ERROR_NOMATCH:
+        return std::nullopt;
       case PCRE2_ERROR_MATCHLIMIT:
       case PCRE2_ERROR_DEPTHLIMIT:
       case PCRE2_ERROR_HEAPLIMIT:
       case PCRE2_ERROR_JIT_STACKLIMIT:
+        if (!impl_->warned.exchange(true, std::memory_order_relaxed)) warn_limit(*impl_, rc, s.size());
         return std::nullopt;
       case PCRE2_ERROR_NOMEMORY:
         throw std::bad_alloc();

@@ -26,7 +26,12 @@
 // limit and heap limit (kHeapLimitKiB of backtracking memory). A pathological pattern and
 // subject that would backtrack for minutes stops there, within about a second at most, and
 // counts as "no match" (for sub/split/finditer: the scan ends there, the rest of the text is
-// left as it is) -- never an exception on ordinary text. A pattern that fails to compile throws
+// left as it is) -- never an exception on ordinary text. The first such stop of each pattern is
+// logged as a warning through the pattern's logger (see the constructor), naming the pattern by
+// a digest of its text (never the text: many patterns are sealed) and the subject's length, so
+// a pattern that backtracks badly shows up; later stops are not logged again. The log call
+// takes the GIL when a Python sink is installed: a caller must not hold a C++ mutex while
+// matching (core/log's rule). A pattern that fails to compile throws
 // vx::re::error (with a message naming the pattern and the offset of the fault) at
 // construction, as do Python-style syntax errors ("bad escape \q", "nothing to repeat", ...).
 //
@@ -81,6 +86,8 @@ inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
 inline constexpr std::uint32_t kMatchLimit = 5'000'000;
 inline constexpr std::uint32_t kDepthLimit = 5'000'000;
 inline constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
+// The logger a pattern reports to when its maker names none.
+inline constexpr std::string_view kLogger = "voxtrel";
 // The largest repeat count a pattern may write (see "Known differences").
 inline constexpr std::uint32_t kMaxRepeat = 65535;
 
@@ -199,9 +206,12 @@ class Match {
 
 class Regex {
  public:
-  explicit Regex(u32v pattern, unsigned flags = NONE);
+  // `logger` names the Python logger (core/log) that hears of the pattern's first limit hit:
+  // the module's own logger ("voxtrel.polish.refiner", ...).
+  explicit Regex(u32v pattern, unsigned flags = NONE, std::string_view logger = kLogger);
   // Pattern given in UTF-8 (C++ source literals); same semantics.
-  static Regex utf8(std::string_view pattern, unsigned flags = NONE);
+  static Regex utf8(std::string_view pattern, unsigned flags = NONE,
+                    std::string_view logger = kLogger);
   Regex(Regex&&) noexcept;
   Regex& operator=(Regex&&) noexcept;
   ~Regex();

@@ -526,3 +526,18 @@ def test_scanning_loops_over_long_texts_match_python():
     for _ in range(2):
         with pytest.raises(UnicodeEncodeError):
             _core.Regex("a").search(bad, 3)
+
+
+def test_a_limit_hit_is_logged_once_per_pattern(caplog):
+    # Former bug: a pattern that backtracked into the match limit answered "no match" silently.
+    caplog.set_level("WARNING", logger="voxtrel")
+    bad = _core.Regex(r"(x+x+)+y")
+    for _ in range(3):
+        assert bad.search("x" * 5_000 + "!y") is None
+    assert bad.sub("", "xxy") == ""  # it still matches where it does not backtrack
+    _core.Regex(r"(x+x+)+y").search("x" * 5_000 + "!y")  # another pattern: its own warning
+    records = [r for r in caplog.records if r.name == "voxtrel"]
+    assert len(records) == 2 and all(r.levelname == "WARNING" for r in records)
+    message = records[0].getMessage()
+    assert "match limit" in message and "5002 characters" in message
+    assert "x+x+" not in message  # named by a digest: many patterns are sealed

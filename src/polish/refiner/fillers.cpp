@@ -26,6 +26,9 @@ constexpr char32_t kDeAfterRenhe[] = U"(?<=任何)的";
 
 bool is_blank(u32v s) { return vx::text::strip(s).empty(); }
 
+// A pattern of the module: a limit hit is reported through the module's logger.
+Regex rx(u32v pattern) { return Regex(pattern, vx::re::NONE, "voxtrel.polish.refiner"); }
+
 
 }  // namespace
 
@@ -40,21 +43,21 @@ FillerTables FillerTables::build(const std::vector<u32>& opened) {
     return opened[i];
   };
   // In the module's load order.
-  Regex lead_pause(sealed(kLeadPause));
-  Regex answer_head(sealed(kAnswerHead));
-  Regex tail_hum(kTailHum);
-  Regex lead_nage(sealed(kLeadNage));
+  Regex lead_pause = rx(sealed(kLeadPause));
+  Regex answer_head = rx(sealed(kAnswerHead));
+  Regex tail_hum = rx(kTailHum);
+  Regex lead_nage = rx(sealed(kLeadNage));
   std::vector<SpokenExtra> extras;
-  extras.push_back({Regex(sealed(kSpokenExtras1)), U""});
-  extras.push_back({Regex(sealed(kSpokenExtras2)), U"如果"});
-  extras.push_back({Regex(sealed(kSpokenExtras3)), U"需要"});
-  extras.push_back({Regex(kDeBeforeHuozhe), U""});
-  extras.push_back({Regex(kDeAfterRenhe), U""});
-  extras.push_back({Regex(sealed(kSpokenExtras6)), U"或者"});
-  extras.push_back({Regex(sealed(kSpokenExtras7)), U"这"});
-  Regex medial(sealed(kMedialParticle));
-  Regex answer_before(sealed(kAnswerBeforeParticle));
-  Regex topic(sealed(kTopicZhege));
+  extras.push_back({rx(sealed(kSpokenExtras1)), U""});
+  extras.push_back({rx(sealed(kSpokenExtras2)), U"如果"});
+  extras.push_back({rx(sealed(kSpokenExtras3)), U"需要"});
+  extras.push_back({rx(kDeBeforeHuozhe), U""});
+  extras.push_back({rx(kDeAfterRenhe), U""});
+  extras.push_back({rx(sealed(kSpokenExtras6)), U"或者"});
+  extras.push_back({rx(sealed(kSpokenExtras7)), U"这"});
+  Regex medial = rx(sealed(kMedialParticle));
+  Regex answer_before = rx(sealed(kAnswerBeforeParticle));
+  Regex topic = rx(sealed(kTopicZhege));
   const bool tied = tied_to_end(sealed(kAnswerBeforeParticle));
   return FillerTables{std::move(lead_pause), std::move(answer_head), std::move(tail_hum),
                       std::move(lead_nage),  std::move(extras),      std::move(medial),

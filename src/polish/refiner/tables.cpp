@@ -17,7 +17,10 @@ using vx::re::M;
 using vx::re::NONE;
 using vx::re::S;
 
-Regex rx(const u32& pattern, unsigned flags = NONE) { return Regex(pattern, flags); }
+// A pattern of the module: a limit hit is reported through the module's logger.
+Regex rx(const u32& pattern, unsigned flags = NONE) {
+  return Regex(pattern, flags, "voxtrel.polish.refiner");
+}
 
 const u32& entry(const std::vector<u32>& opened, std::size_t i) {
   if (opened.size() != kSealedCount)

@@ -113,7 +113,9 @@ bool chat_lists(u32v raw, const SeparatorOpener& open_separator) {
 
 const Tables& install(const u32& ordinals, const u32& report_head) {
   std::call_once(g_once, [&] {
-    g_tables.store(new Tables{vx::re::Regex(ordinals), vx::re::Regex(report_head)});
+    constexpr std::string_view kLogger = "voxtrel.polish.register";
+    g_tables.store(new Tables{vx::re::Regex(ordinals, vx::re::NONE, kLogger),
+                              vx::re::Regex(report_head, vx::re::NONE, kLogger)});
   });
   return *g_tables.load();
 }

@@ -1,7 +1,8 @@
 // voxtrel._core.Regex: the Python face of core/regex (Python's re semantics on PCRE2).
 //
-// Flags are Python's own values (re.I == _core.I ...), so either may be passed. Matching runs
-// with the GIL released unless a Python callable replaces the matches; an exception raised by
+// Flags are Python's own values (re.I == _core.I ...), so either may be passed. Matching a long
+// subject runs with the GIL released (a short one keeps it: see py/gil.hpp's release_for)
+// unless a Python callable replaces the matches; an exception raised by
 // that callable (KeyboardInterrupt included) propagates unchanged. Pattern errors raise
 // Python's re.error.
 #include <nanobind/stl/optional.h>
@@ -14,6 +15,7 @@
 
 #include "core/py/bind.hpp"
 #include "core/regex.hpp"
+#include "py/gil.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -141,7 +143,7 @@ nb::object find_one(nb::pointer_and_handle<Regex> self, nb::str string, Py_ssize
   Subject s = subject(string, pos, endpos);
   std::optional<vx::re::Match> m;
   {
-    nb::gil_scoped_release release;
+    vx::py::release_for release(s.endpos - std::min(s.pos, s.endpos));
     m = (self.p->*F)(s.view(), s.pos, s.endpos);
   }
   if (!m) return nb::none();
@@ -171,7 +173,7 @@ nb::tuple subn(nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str stri
     r = {*text, 0};
   } else if (nb::isinstance<nb::str>(repl)) {
     std::u32string tmpl = vx::py::to_u32(repl);
-    nb::gil_scoped_release release;
+    vx::py::release_for release(text->size());
     r = re.subn(std::u32string_view(tmpl), s.view(), cnt);
   } else if (PyCallable_Check(repl.ptr())) {
     const auto n = static_cast<Py_ssize_t>(text->size());
@@ -200,7 +202,7 @@ nb::list findall(const Regex& re, nb::str string, Py_ssize_t pos,
   Subject s = subject(string, pos, endpos);
   std::vector<vx::re::Match> ms;
   {
-    nb::gil_scoped_release release;
+    vx::py::release_for release(s.text->size());
     ms = re.finditer(s.view(), s.pos, s.endpos);
   }
   // Python's shape: whole matches, the one group's text, or a tuple of every group's text.
@@ -231,7 +233,7 @@ nb::list split(const Regex& re, nb::str string, Py_ssize_t maxsplit) {
   }
   std::vector<std::optional<std::u32string_view>> pieces;
   {
-    nb::gil_scoped_release release;
+    vx::py::release_for release(s.text->size());
     pieces = re.split_views(s.view(), static_cast<std::size_t>(maxsplit));
   }
   for (const auto& p : pieces) out.append(p ? slice(string, *s.text, *p) : nb::none());
@@ -368,7 +370,7 @@ void bind_regex(nb::module_& m) {
             Subject s = subject(string, pos, endpos);
             std::vector<vx::re::Match> ms;
             {
-              nb::gil_scoped_release release;
+              vx::py::release_for release(s.text->size());
               ms = self.p->finditer(s.view(), s.pos, s.endpos);
             }
             nb::list out;

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "outside/hanwords/hanwords.hpp"
+#include "py/gil.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -58,7 +59,7 @@ NB_MODULE(hanwords, m) {
   m.def(
       "word_spans",
       [](std::u32string_view text) {
-        nb::gil_scoped_release release;
+        vx::py::release_for release(text.size());
         return hw::word_spans(text);
       },
       "text"_a, "The (start, end) spans of the words of jieba.cut(text, HMM=False), in order.");

@@ -11,6 +11,7 @@
 #include "outside/numbers/numbers.hpp"
 #include "py/module.hpp"
 #include "py/sealed.hpp"
+#include "py/gil.hpp"
 #include "py/text.hpp"
 #include "sealed/refiner.hpp"
 
@@ -79,7 +80,7 @@ VX_MODULE(refiner, m) {
   // Unwrapping.
   m.def("clean", [](const u32& text, nb::handle strip_wrappers) {
     bool sw = truth(strip_wrappers);
-    nb::gil_scoped_release nogil;
+    vx::py::release_for nogil(text.size());
     return rf::clean(text, sw);
   }, "text"_a, "strip_wrappers"_a = true);
   m.def("wrapped_start", &rf::wrapped_start, "text"_a, kNoGil);

@@ -1341,6 +1341,7 @@ std::pair<u32, std::size_t> replace_matches(const Regex& re, Subject subject, st
                                             Put put) {
   const u32v s = subject.view();
   u32 out;
+  out.reserve(s.size());  // most replacements keep the text's size: grow it once, not by doubling
   std::size_t n = 0, last = 0;
   re.each(subject, [&](const Match& m) {
     out.append(s.substr(last, m.start() - last));

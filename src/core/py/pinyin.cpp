@@ -2,7 +2,6 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -24,19 +23,30 @@ namespace {
 // thread can share, that is what lets long calls scale with threads. Used with the GIL held;
 // the shared strs live as long as the process.
 nb::list items_to_list(const std::vector<std::u32string>& items) {
-  static auto* syllables = new std::unordered_map<std::u32string, PyObject*>;
-  nb::list out;
-  for (const std::u32string& item : items) {
-    const bool syllable = item.size() <= 6 && std::all_of(item.begin(), item.end(), [](char32_t c) {
-                            return c >= U'a' && c <= U'z';
-                          });
-    if (!syllable) {
-      out.append(vx::py::from_u32(item));
-      continue;
+  static auto* syllables = new std::unordered_map<std::uint32_t, PyObject*>;
+  // A syllable's key: its letters, five bits each (1-26), which also tells its length.
+  const auto key_of = [](const std::u32string& item) -> std::uint32_t {
+    if (item.empty() || item.size() > 6) return 0;
+    std::uint32_t key = 0;
+    for (char32_t c : item) {
+      if (c < U'a' || c > U'z') return 0;
+      key = key << 5 | static_cast<std::uint32_t>(c - U'a' + 1);
     }
-    auto [it, fresh] = syllables->try_emplace(item, nullptr);
-    if (fresh) it->second = vx::py::from_u32(item).release().ptr();
-    out.append(nb::handle(it->second));
+    return key;
+  };
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(items.size()));
+  if (!list) throw nb::python_error();
+  nb::list out = nb::steal<nb::list>(list);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    PyObject* item = nullptr;
+    if (const std::uint32_t key = key_of(items[i])) {
+      auto [it, fresh] = syllables->try_emplace(key, nullptr);
+      if (fresh) it->second = vx::py::from_u32(items[i]).release().ptr();
+      item = Py_NewRef(it->second);
+    } else {
+      item = vx::py::from_u32(items[i]).release().ptr();
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
   }
   return out;
 }

@@ -25,6 +25,7 @@ std::vector<Span> opaque_spans(u32v text) {
   // Every span holds a backtick, a slash, an "@", a backslash or begins with "www.": a text
   // with none of them (most dictations) has no span, and is not scanned.
   if (text.find_first_of(U"`/@\\") == u32v::npos && text.find(U"www.") == u32v::npos) return spans;
+  const re::Subject subject(text);  // checked once for every scan below
   std::size_t pos = 0;
   for (;;) {
     // The guarded scan gives the spans of the plain scan, except where a span ends inside a
@@ -33,7 +34,7 @@ std::vector<Span> opaque_spans(u32v text) {
     // alternative unguarded, anchored at that offset, then scan on.
     std::size_t resume = kNone;
     t.opaque.each(
-        text,
+        subject,
         [&](const re::Match& m) {
           spans.emplace_back(m.start(), m.end());
           const std::size_t end = m.end();
@@ -46,7 +47,7 @@ std::vector<Span> opaque_spans(u32v text) {
         pos);
     if (resume == kNone) return spans;
     pos = resume;
-    if (auto m = t.opaque_at.match(text, pos); m && m->end() > m->start()) {
+    if (auto m = t.opaque_at.match(subject, pos); m && m->end() > m->start()) {
       spans.emplace_back(m->start(), m->end());
       pos = m->end();
     }

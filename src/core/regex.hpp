@@ -160,7 +160,9 @@ class Subject {
 
 // One match. Holds a view of the subject it was found in and a pointer to the compiled pattern:
 // both must outlive it. Moving the Regex it came from is fine (the compiled pattern stays where
-// it is); destroying the Regex ends every match it made. A group number outside 0..groups()
+// it is); destroying the Regex ends every match it made. (The match does not share ownership
+// of the pattern: a reference count written by every match of every thread is one cache line
+// they all fight over, and cut eight threads' sub() throughput to a quarter.) A group number outside 0..groups()
 // throws std::out_of_range, as does an unknown group name.
 class Match {
  public:

@@ -254,8 +254,8 @@ Value parse(std::string_view utf8) {
     std::string reason = reason_of(e);
     if (reason.find("invalid literal") != std::string::npos) {
       // Report the start of the bad word, where Python reports it.
-      while (at > 0 && std::string_view("[]{},:\" \t\n\r").find(utf8[at - 1]) == std::string_view::npos)
-        --at;
+      constexpr std::string_view kStops = "[]{},:\" \t\n\r";
+      while (at > 0 && kStops.find(utf8[at - 1]) == std::string_view::npos) --at;
     }
     throw parse_error(std::move(reason), utf8, code_points(utf8, at));
   } catch (const nlohmann::json::exception& e) {

@@ -93,19 +93,20 @@ class CaseGroups {
 
   // The group of c (sorted, c included), or nullptr when c matches only itself.
   const std::vector<char32_t>* of(char32_t c) const {
-    auto it = std::lower_bound(index_.begin(), index_.end(), std::pair<char32_t, std::uint32_t>{c, 0});
+    auto it = std::lower_bound(index_.begin(), index_.end(), Entry{c, 0});
     return it != index_.end() && it->first == c ? &groups_[it->second] : nullptr;
   }
   // Calls f(group) for each group with a member in [lo, hi].
   template <class F>
   void each_in(char32_t lo, char32_t hi, F f) const {
-    auto it = std::lower_bound(index_.begin(), index_.end(), std::pair<char32_t, std::uint32_t>{lo, 0});
+    auto it = std::lower_bound(index_.begin(), index_.end(), Entry{lo, 0});
     for (; it != index_.end() && it->first <= hi; ++it) f(groups_[it->second]);
   }
 
  private:
   std::vector<std::vector<char32_t>> groups_;
-  std::vector<std::pair<char32_t, std::uint32_t>> index_;  // (member, group), sorted
+  using Entry = std::pair<char32_t, std::uint32_t>;  // (member, group)
+  std::vector<Entry> index_;                          // sorted
 };
 
 const CaseGroups& case_groups() {
@@ -368,7 +369,7 @@ class Translator {
   std::size_t tok_ = 0;
   Translation t_;
   bool verbose_ = false;
-  bool caseless_ = false;  // the I flag holds here: letters are written as classes of their case group
+  bool caseless_ = false;  // the I flag holds: letters are written as classes of their case group
   bool at_start_ = true;
   bool first_branch_ = true;
   Last last_ = Last::none;
@@ -1158,7 +1159,8 @@ std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mo
       case PCRE2_ERROR_DEPTHLIMIT:
       case PCRE2_ERROR_HEAPLIMIT:
       case PCRE2_ERROR_JIT_STACKLIMIT:
-        if (!impl_->warned.exchange(true, std::memory_order_relaxed)) warn_limit(*impl_, rc, s.size());
+        if (!impl_->warned.exchange(true, std::memory_order_relaxed))
+          warn_limit(*impl_, rc, s.size());
         return std::nullopt;
       case PCRE2_ERROR_NOMEMORY:
         throw std::bad_alloc();
@@ -1252,7 +1254,8 @@ Template parse_template(u32v repl, const detail::Compiled& re) {
                 at);
   };
   auto add_group = [&](std::size_t g, std::size_t at) {
-    if (g > static_cast<std::size_t>(re.tr.groups)) fail("invalid group reference " + std::to_string(g), at);
+    if (g > static_cast<std::size_t>(re.tr.groups))
+      fail("invalid group reference " + std::to_string(g), at);
     flush();
     t.pieces.push_back({{}, static_cast<int>(g)});
   };

@@ -38,14 +38,14 @@
 // Text: subjects and patterns are code points. A subject must hold no lone surrogate
 // (U+D800-DFFF) and no value above U+10FFFF: it is checked once when it becomes a Subject (see
 // there), which throws std::invalid_argument for one. Text that comes from Python through the
-// str caster never holds one. A surrogate written as a \u or \U escape
-// in a pattern matches nothing, since no subject can hold it; a literal one is an error.
+// str caster never holds one. A surrogate written as a \u or \U escape in a pattern matches
+// nothing, since no subject can hold it; a literal one is an error.
 //
 // Known differences from Python's re, kept on purpose: flags a (ASCII) and L (locale) are
 // refused with vx::re::error; a repeat count above kMaxRepeat (65535, PCRE2's bound) in {m},
-// {m,}, {m,n} is refused with vx::re::error (Python takes counts up to 4294967294); a look-behind may hold alternatives of different fixed widths
-// (Python refuses them); an unknown group name in a template raises vx::re::error (Python:
-// IndexError); \N{...} takes Unicode names and ICU's name aliases, not the abbreviations
+// {m,}, {m,n} is refused with vx::re::error (Python takes counts up to 4294967294); a
+// look-behind may hold alternatives of different fixed widths (Python refuses them); an
+// unknown group name in a template raises vx::re::error (Python: IndexError); \N{...} takes Unicode names and ICU's name aliases, not the abbreviations
 // Python also takes ("NBSP"); match() with pos past endpos finds nothing (Python's can report
 // an empty match beyond endpos there); a back-reference ignoring case compares by PCRE2's case
 // folding, not Python's lower-case mapping (so "(.)\\1" with I does not take "İi", which
@@ -57,8 +57,8 @@
 // once; match data and the JIT stack are per thread, and a callback may run other matches.
 // Cost: construction translates and compiles the pattern (and JIT-compiles it); the first
 // pattern of a process that uses \w, \d or \b (about 30 ms) or ignores case (about 15 ms) also
-// builds the translator's tables from core/unicode. match() and
-// fullmatch() compile an anchored variant on first use. A call costs the subject's check when
+// builds the translator's tables from core/unicode. match() and fullmatch() compile an
+// anchored variant on first use. A call costs the subject's check when
 // it is handed a plain text (O(n), about a tenth of a nanosecond per character), nothing for a
 // Subject made beforehand; then the match; each further match of finditer/sub/split costs one
 // JIT call.
@@ -162,8 +162,8 @@ class Subject {
 // both must outlive it. Moving the Regex it came from is fine (the compiled pattern stays where
 // it is); destroying the Regex ends every match it made. (The match does not share ownership
 // of the pattern: a reference count written by every match of every thread is one cache line
-// they all fight over, and cut eight threads' sub() throughput to a quarter.) A group number outside 0..groups()
-// throws std::out_of_range, as does an unknown group name.
+// they all fight over, and cut eight threads' sub() throughput to a quarter.) A group number
+// outside 0..groups() throws std::out_of_range, as does an unknown group name.
 class Match {
  public:
   std::size_t start(int g = 0) const { return static_cast<std::size_t>(span(g).first); }

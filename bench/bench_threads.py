@@ -9,9 +9,11 @@ allocation hot spot or work done under the GIL shows as a flat or falling row.
 What was found: the short calls released the GIL for a few microseconds of work, and taking it
 back while seven other threads wanted it cost more than the work, so eight threads together ran
 at a fifth to a half of one thread's rate (the C++ work alone, run without the GIL, scales).
-Short calls now keep the GIL, as Python's own re does, and run at about one thread's rate however
-many threads call them, like pure-Python work; calls on texts of kReleaseMin (2,048) characters
-or more release it and scale with the cores. Fixed inputs; run on an otherwise idle machine.  Run:  PYTHONPATH=. python3 bench/bench_threads.py [--quick]
+Short calls now keep the GIL, as Python's own re does, and their total rate stays near one
+thread's however many threads call them (0.5-1.1x on a busy eight-core machine, where it had
+fallen to 0.2x; Python's re.sub gives 0.8x there); calls on texts of kReleaseMin (2,048)
+characters or more release it, and scale as far as the part that must build Python objects under
+the GIL allows (the result lists of lazy_pinyin and word_spans are most of it). Fixed inputs; run on an otherwise idle machine.  Run:  PYTHONPATH=. python3 bench/bench_threads.py [--quick]
 """
 import sys
 import threading

@@ -17,36 +17,30 @@ namespace vx::corepy {
 
 namespace {
 
-// The result list, built under the GIL. A syllable (a short lower-case ASCII item) is one of a
-// few hundred texts: each is made into a str once and shared after, so the GIL is held for a
-// reference count per item rather than a new object; with the GIL the part of a call no other
+// The result list, built under the GIL. A reading lives in core/pinyin's static tables: each
+// is made into a str once and shared after, so the GIL is held for a reference count per item
+// rather than a new object, and nothing is allocated per item on either side; any other item is
+// a piece of the text and becomes a str of its own. With the GIL the part of a call no other
 // thread can share, that is what lets long calls scale with threads. Used with the GIL held;
 // the shared strs live as long as the process.
-nb::list items_to_list(const std::vector<std::u32string>& items) {
-  static auto* syllables = new std::unordered_map<std::uint32_t, PyObject*>;
-  // A syllable's key: its letters, five bits each (1-26), which also tells its length.
-  const auto key_of = [](const std::u32string& item) -> std::uint32_t {
-    if (item.empty() || item.size() > 6) return 0;
-    std::uint32_t key = 0;
-    for (char32_t c : item) {
-      if (c < U'a' || c > U'z') return 0;
-      key = key << 5 | static_cast<std::uint32_t>(c - U'a' + 1);
-    }
-    return key;
-  };
+nb::list items_to_list(std::u32string_view text, const std::vector<std::u32string_view>& items) {
+  static auto* readings = new std::unordered_map<const char32_t*, PyObject*>;
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(items.size()));
   if (!list) throw nb::python_error();
   nb::list out = nb::steal<nb::list>(list);
+  const char32_t* const begin = text.data();
+  const char32_t* const end = begin + text.size();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    PyObject* item = nullptr;
-    if (const std::uint32_t key = key_of(items[i])) {
-      auto [it, fresh] = syllables->try_emplace(key, nullptr);
-      if (fresh) it->second = vx::py::from_u32(items[i]).release().ptr();
-      item = Py_NewRef(it->second);
+    const std::u32string_view item = items[i];
+    PyObject* o = nullptr;
+    if (item.data() >= begin && item.data() < end) {
+      o = vx::py::from_u32(item).release().ptr();
     } else {
-      item = vx::py::from_u32(items[i]).release().ptr();
+      auto [it, fresh] = readings->try_emplace(item.data(), nullptr);
+      if (fresh) it->second = vx::py::from_u32(item).release().ptr();
+      o = Py_NewRef(it->second);
     }
-    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), o);
   }
   return out;
 }
@@ -57,12 +51,12 @@ void bind_pinyin(nb::module_& m) {
   m.def(
       "lazy_pinyin",
       [](const std::u32string& text) {
-        std::vector<std::u32string> items;
+        std::vector<std::u32string_view> items;
         {
           vx::py::release_for unlocked(text.size());
-          items = pinyin::lazy_pinyin(text);
+          items = pinyin::lazy_pinyin_views(text);
         }
-        return items_to_list(items);
+        return items_to_list(text, items);
       },
       "text"_a, "pypinyin.lazy_pinyin(text) with default options.");
   m.def(

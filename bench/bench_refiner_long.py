@@ -1,4 +1,5 @@
-"""Long and adversarial inputs for the clean-up rules, at 1k, 10k and 100k characters.
+"""Long and adversarial inputs for the clean-up rules, at 1k, 10k and 100k characters (and
+clean alone up to 3M).
 
 Prints the time per call for each size; linear work grows about tenfold per step, quadratic
 work a hundredfold. Figures only: nothing is asserted.
@@ -60,5 +61,17 @@ def main():
         worst = max(PATTERN_PIECES, key=lambda p: per_call(use, p * (10_000 // len(p)), 0.05))
         row(f"{name} × {worst!r} (slowest run)", use, worst)
 
+def clean_sweep():
+    """clean on a mixed text from 10k to 3M characters: nanoseconds per character stay flat
+    when the work is linear and no step copies the text more than a few times."""
+    piece = "嗯，今天我们讨论一下项目的进度，然后 deadline 是下周五，OK 吗？  \n\n\n 见 https://a.com/x 。\r\n"
+    print("\nclean, nanoseconds per character")
+    for size in (10_000, 100_000, 1_000_000, 3_000_000):
+        text = (piece * (size // len(piece) + 1))[:size]
+        best = min(per_call(lambda t: r.clean(t), text, budget=0.2) for _ in range(3))
+        print(f"{size:>12,} {best / size * 1e9:8.1f}")
+
+
 if __name__ == "__main__":
     main()
+    clean_sweep()

@@ -3,7 +3,9 @@
 For each typical pattern of the text-polishing rules and each operation (search, sub, split,
 findall) over a 2,000-character mixed Chinese-Latin text, prints the time per call of Python's
 re, of _core through its Python binding, and of _core's C++ loop alone (no binding), and the
-ratios. Run:  PYTHONPATH=. python3 bench/bench_regex.py [--quick]
+ratios. Then walks a 100,000-character text with loops of search(text, pos) and
+match(text, pos) (each call a new start), which must stay linear in the text: the subject is
+converted once, not on every call. Run:  PYTHONPATH=. python3 bench/bench_regex.py [--quick]
 """
 import random
 import re
@@ -97,5 +99,42 @@ def main():
           f"{totals['re'] / totals['cpp']:8.1f}")
 
 
+def walk(compiled, text, op):
+    """Every match found by calling op(text, pos) from each match's end: Python's scanning loop."""
+    find = getattr(compiled, op)
+    pos, n, found = 0, len(text), 0
+    while pos < n:
+        m = find(text, pos)
+        if m is None:
+            if op == "search":
+                break
+            pos += 1
+            continue
+        found += 1
+        pos = max(m.end(), pos + 1)
+    return found
+
+
+def walks():
+    print("\nloops of search(text, pos) / match(text, pos) over one text (milliseconds per walk)")
+    print(f"{'chars':>8} {'op':7} {'pattern':10} {'re':>9} {'_core':>9} {'re/_core':>9}")
+    for n in (10_000, 100_000):
+        text = make_text(n, seed=11)
+        for op, name, pattern in [("search", "han_run", "[" + HAN + "]+"), ("search", "word", r"\w+"),
+                                  ("match", "han_run", "[" + HAN + "]+")]:
+            theirs, ours = re.compile(pattern), _core.Regex(pattern)
+            assert walk(theirs, text, op) == walk(ours, text, op)
+            t_re = min(timeit(lambda: walk(theirs, text, op)) for _ in range(3))
+            t_core = min(timeit(lambda: walk(ours, text, op)) for _ in range(3))
+            print(f"{n:8} {op:7} {name:10} {t_re * 1e3:9.1f} {t_core * 1e3:9.1f} {t_re / t_core:9.2f}")
+
+
+def timeit(fn):
+    t0 = time.perf_counter()
+    fn()
+    return time.perf_counter() - t0
+
+
 if __name__ == "__main__":
     main()
+    walks()

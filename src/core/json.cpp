@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
+#include <algorithm>
 
 namespace vx::json {
 
@@ -184,14 +186,85 @@ class Writer {
 
 }  // namespace
 
+namespace {
+
+// Code points in the first `bytes` bytes of a UTF-8 text.
+std::size_t code_points(std::string_view utf8, std::size_t bytes) {
+  bytes = std::min(bytes, utf8.size());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < bytes; ++i)
+    n += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  return n;
+}
+
+// The reader's own reason, without its prefix ("[json.exception.parse_error.101] parse error
+// at line 1, column 4: ") and without the piece of text it quotes ("; last read: '...'"), which
+// may end inside a character.
+std::string reason_of(const nlohmann::json::parse_error& e) {
+  std::string_view w = e.what();
+  if (auto at = w.find(": "); at != std::string_view::npos) w.remove_prefix(at + 2);
+  if (auto at = w.find("; last read: "); at != std::string_view::npos) w = w.substr(0, at);
+  std::string out;
+  for (char c : w) out += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+  return out;
+}
+
+std::string located(const std::string& reason, std::size_t line, std::size_t col,
+                    std::size_t pos) {
+  return reason + ": line " + std::to_string(line) + " column " + std::to_string(col) +
+         " (char " + std::to_string(pos) + ")";
+}
+
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view utf8, std::size_t pos) {
+  // As Python counts: lines by "\n", columns from 1, both in code points.
+  std::size_t line = 1, col = 1, cp = 0;
+  for (std::size_t i = 0; i < utf8.size() && cp < pos; ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    ++cp;
+    if (c == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return {line, col};
+}
+
+}  // namespace
+
+parse_error::parse_error(std::string why, std::string_view text, std::size_t at)
+    : std::invalid_argument(located(why, line_and_column(text, at).first,
+                                    line_and_column(text, at).second, at)),
+      reason(std::move(why)),
+      pos(at) {
+  std::tie(lineno, colno) = line_and_column(text, pos);
+}
+
 Value parse(std::string_view utf8) {
   Value root;
   Reader reader(root);
   try {
     Value::sax_parse(utf8.begin(), utf8.end(), &reader);
+  } catch (const nlohmann::json::parse_error& e) {
+    // e.byte counts the bytes read, the offending one included.
+    std::size_t at = std::min<std::size_t>(e.byte > 0 ? static_cast<std::size_t>(e.byte) - 1 : 0,
+                                           utf8.size());
+    std::string reason = reason_of(e);
+    if (reason.find("invalid literal") != std::string::npos) {
+      // Report the start of the bad word, where Python reports it.
+      constexpr std::string_view kStops = "[]{},:\" \t\n\r";
+      while (at > 0 && kStops.find(utf8[at - 1]) == std::string_view::npos) --at;
+    }
+    throw parse_error(std::move(reason), utf8, code_points(utf8, at));
   } catch (const nlohmann::json::exception& e) {
     throw std::invalid_argument(e.what());
   }
+  // The reader stops at a NUL byte as at the end of the text; inside a string one is refused,
+  // so a NUL here stands after a whole value, with more (or nothing) after it.
+  if (const auto nul = utf8.find('\0'); nul != std::string_view::npos)
+    throw parse_error("Extra data", utf8, code_points(utf8, nul));
   return root;
 }
 

@@ -18,12 +18,20 @@
 //   round trip: 0.1, 1.0, 1e-05, 1e+16, -0.0), NaN and infinities as NaN, Infinity, -Infinity.
 //   float_repr(x) is repr(x) for a Python float ("inf", "-inf", "nan" for the specials).
 //
-// parse throws std::invalid_argument with the reader's message; dumps throws
+// parse reads the whole text: a NUL byte outside a string is an error like any other character
+// out of place (the reader underneath would take it for the end of the text). A text it cannot
+// read throws parse_error, which carries what Python's json.JSONDecodeError carries: the reason
+// (plain ASCII; no piece of the text is quoted in it), the offset in code points where reading
+// stopped, and the line and column there, as "<reason>: line L column C (char P)". The offset
+// is where json.loads reports it for extra data, a missing value and a missing delimiter; for
+// a bad token inside a value it may lie a few characters further. The refusals above throw
+// std::invalid_argument. dumps throws
 // std::invalid_argument for binary or discarded values (which JSON text cannot hold) and for
 // nesting deeper than kMaxDepth. All functions are thread-safe and linear in the text's size.
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -32,6 +40,14 @@ namespace vx::json {
 using Value = nlohmann::ordered_json;
 
 inline constexpr int kMaxDepth = 1000;
+
+class parse_error : public std::invalid_argument {
+ public:
+  parse_error(std::string reason, std::string_view text, std::size_t pos);
+  std::string reason;  // json.JSONDecodeError's msg
+  std::size_t pos;     // in code points
+  std::size_t lineno, colno;
+};
 
 Value parse(std::string_view utf8);
 std::string dumps(const Value& v);

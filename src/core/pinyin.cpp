@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/text.hpp"
+
 namespace vx::pinyin {
 namespace detail {
 extern const unsigned char* const blob;
@@ -62,7 +64,7 @@ struct Tables {
     return in_ranges(han, c);
   }
   bool is_digit(char32_t c) const {
-    if (c < 0x80) return c >= U'0' && c <= U'9';
+    if (c < 0x80) return text::is_ascii_digit(c);
     return in_ranges(digit, c);
   }
   // Index into `dict` rows of code point c, or kNone.
@@ -220,23 +222,32 @@ std::u32string normal_of(const Tables* t, std::u32string_view s) {
   return out;
 }
 
+// Appends one item to a list of strings or of views. An item is a reading from the static
+// tables or a piece of the text, so a view of it stays valid.
+void put(std::vector<std::u32string>& out, std::u32string_view item) { out.emplace_back(item); }
+void put(std::vector<std::u32string_view>& out, std::u32string_view item) { out.push_back(item); }
+
 // One character read alone: its phrase-table reading when it is a one-character phrase, else
-// its first reading, else the character itself.
-void emit_single(const Tables& t, char32_t c, std::vector<std::u32string>& out) {
+// its first reading, else the character itself (the toneless form of a Han character with no
+// reading is that character: it holds no tone mark and no digit).
+template <class Out>
+void emit_single(const Tables& t, std::u32string_view run, std::size_t pos, Out& out) {
+  const char32_t c = run[pos];
   std::uint32_t n = t.child(0, c);
   if (n != kNone && t.node_reading[n] != kNone) {
-    out.push_back(t.normal[t.reading.p[t.node_reading[n]]]);
+    put(out, t.normal[t.reading.p[t.node_reading[n]]]);
     return;
   }
   std::uint32_t s = t.first_syllable(c);
   if (s != kNone)
-    out.push_back(t.normal[s]);
+    put(out, t.normal[s]);
   else
-    out.push_back(normal_of(&t, std::u32string_view(&c, 1)));
+    put(out, run.substr(pos, 1));
 }
 
 // pypinyin's forward maximum matching (its mmseg segmenter, phrases only) over one Han run.
-void segment_run(const Tables& t, std::u32string_view run, std::vector<std::u32string>& out) {
+template <class Out>
+void segment_run(const Tables& t, std::u32string_view run, Out& out) {
   std::size_t pos = 0;
   const std::size_t n = run.size();
   while (pos < n) {
@@ -257,24 +268,23 @@ void segment_run(const Tables& t, std::u32string_view run, std::vector<std::u32s
     }
     if (valid_len) {
       for (std::size_t k = 0; k < valid_len; ++k)
-        out.push_back(t.normal[t.reading.p[valid_reading + k]]);
+        put(out, t.normal[t.reading.p[valid_reading + k]]);
       pos += valid_len;
     } else if (prefix_to_end) {
       // The whole rest of the run is a prefix of some phrase but holds none: pypinyin then
       // reads every remaining character alone, without segmenting the rest again.
-      for (; pos < n; ++pos) emit_single(t, run[pos], out);
+      for (; pos < n; ++pos) emit_single(t, run, pos, out);
     } else {
-      emit_single(t, run[pos], out);
+      emit_single(t, run, pos, out);
       ++pos;
     }
   }
 }
 
-}  // namespace
-
-std::vector<std::u32string> lazy_pinyin(std::u32string_view text) {
+template <class Out>
+Out lazy_items(std::u32string_view text) {
   const Tables& t = tables();
-  std::vector<std::u32string> out;
+  Out out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
@@ -284,10 +294,20 @@ std::vector<std::u32string> lazy_pinyin(std::u32string_view text) {
     if (han)
       segment_run(t, text.substr(i, j - i), out);
     else
-      out.emplace_back(text.substr(i, j - i));
+      put(out, text.substr(i, j - i));
     i = j;
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::u32string> lazy_pinyin(std::u32string_view text) {
+  return lazy_items<std::vector<std::u32string>>(text);
+}
+
+std::vector<std::u32string_view> lazy_pinyin_views(std::u32string_view text) {
+  return lazy_items<std::vector<std::u32string_view>>(text);
 }
 
 std::optional<std::u32string_view> pinyin_dict(char32_t cp) {

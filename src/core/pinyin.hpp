@@ -11,6 +11,9 @@
 //                       one item per character from the phrase table, a lone character its first
 //                       reading in the per-character table, and a Han character with no reading
 //                       gives itself. "" gives no items.
+//   lazy_pinyin_views(text)  the same items as views, with no copy of each: a reading points
+//                       into the static tables (valid for the life of the program), any other
+//                       item into `text` (valid while it lives).
 //   pinyin_dict(cp)     pypinyin's PINYIN_DICT.get(cp): the raw comma-separated toned readings
 //                       ("zhōng,zhòng"), or nullopt for a code point it does not list. The view
 //                       points into static data and stays valid for the life of the program.
@@ -34,6 +37,7 @@
 namespace vx::pinyin {
 
 std::vector<std::u32string> lazy_pinyin(std::u32string_view text);
+std::vector<std::u32string_view> lazy_pinyin_views(std::u32string_view text);
 std::optional<std::u32string_view> pinyin_dict(char32_t cp);
 std::u32string to_normal(std::u32string_view reading);
 

@@ -7,21 +7,23 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 
+#include "core/log.hpp"
 #include "core/text.hpp"
+#include "core/unicode.hpp"
 
 namespace vx::re {
 
 namespace {
 
 constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-constexpr bool is_ascii_letter(char32_t c) {
-  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-}
-constexpr bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+using text::is_ascii_letter;
+constexpr bool is_digit(char32_t c) { return text::is_ascii_digit(c); }
 constexpr bool is_octal(char32_t c) { return c >= U'0' && c <= U'7'; }
 constexpr int hex_value(char32_t c) {
   if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
@@ -52,6 +54,176 @@ std::string hex(std::uint32_t v) {
 }
 
 u32 hex_escape(char32_t c) { return ascii("\\x{" + hex(static_cast<std::uint32_t>(c)) + "}"); }
+
+
+// The characters Python's re takes for one another when ignoring case. Python compares
+// lower_first() of both characters and adds a few pairs of lower-case letters that share an
+// upper-case form (ı and i, ſ and s, ﬅ and ﬆ, ΐ and ΐ, ...); both come to this: two characters
+// match when upper(lower_first(x)) is the same text. PCRE2's own caseless matching follows
+// case folding, which differs from that (İ, ı, ﬅ), and under PCRE2 10.42's JIT it misses
+// some scripts outside the BMP; so the translator writes every such character as a class of
+// its group and PCRE2 matches case-sensitively.
+class CaseGroups {
+ public:
+  CaseGroups() {
+    std::unordered_map<u32, std::vector<char32_t>> by_key;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+      if (c == 0xD800) c = 0xE000;
+      if (c >= 0x80 ? !uni::has_case_mapping(c) : !is_ascii_letter(c))
+        continue;
+      const char32_t low = uni::lower_first(c);
+      by_key[uni::upper(u32v(&low, 1))].push_back(c);
+    }
+    // A character with no mapping of its own joins the group whose key it is (an upper-case
+    // letter whose lower-case form maps back to it, say).
+    for (auto& [key, members] : by_key) {
+      if (key.size() == 1 && !uni::has_case_mapping(key[0]) &&
+          std::find(members.begin(), members.end(), key[0]) == members.end())
+        members.push_back(key[0]);
+    }
+    for (auto& [key, members] : by_key) {
+      if (members.size() < 2) continue;
+      std::sort(members.begin(), members.end());
+      const auto g = static_cast<std::uint32_t>(groups_.size());
+      for (char32_t c : members) index_.emplace_back(c, g);
+      groups_.push_back(std::move(members));
+    }
+    std::sort(index_.begin(), index_.end());
+  }
+
+  // The group of c (sorted, c included), or nullptr when c matches only itself.
+  const std::vector<char32_t>* of(char32_t c) const {
+    auto it = std::lower_bound(index_.begin(), index_.end(), Entry{c, 0});
+    return it != index_.end() && it->first == c ? &groups_[it->second] : nullptr;
+  }
+  // Calls f(group) for each group with a member in [lo, hi].
+  template <class F>
+  void each_in(char32_t lo, char32_t hi, F f) const {
+    auto it = std::lower_bound(index_.begin(), index_.end(), Entry{lo, 0});
+    for (; it != index_.end() && it->first <= hi; ++it) f(groups_[it->second]);
+  }
+
+ private:
+  std::vector<std::vector<char32_t>> groups_;
+  using Entry = std::pair<char32_t, std::uint32_t>;  // (member, group)
+  std::vector<Entry> index_;                          // sorted
+};
+
+const CaseGroups& case_groups() {
+  static const CaseGroups g;
+  return g;
+}
+
+// \w and \d as the library reads them everywhere else: core/unicode's isalnum (or "_") and
+// isdecimal, from ICU. PCRE2's own \w and \d (UCP) come from its Unicode tables, which may be
+// of another Unicode version; where they agree with ICU's, PCRE2's are used as they are (one
+// table lookup per character), and the characters only ICU counts are added to them. Should
+// PCRE2 count a character ICU does not, the class is written out as ICU's ranges instead.
+struct ClassTexts {
+  u32 item[2], not_item[2];  // class-body texts of \w, \d and of \W, \D
+  u32 atom[2], not_atom[2];  // \w, \d and \W, \D outside a class
+  u32 boundary, not_boundary;  // \b and \B
+};
+
+using Ranges = std::vector<std::pair<char32_t, char32_t>>;
+
+u32 body_of(const Ranges& r) {
+  u32 out;
+  for (auto [lo, hi] : r) {
+    out += hex_escape(lo);
+    if (hi != lo) out += U"-" + hex_escape(hi);
+  }
+  return out;
+}
+
+// Every code point but the surrogates, in order: the subject that asks PCRE2 about each.
+const u32& every_code_point() {
+  static const u32 all = [] {
+    u32 s;
+    s.reserve(0x110000 - 0x800);
+    for (char32_t c = 0; c <= 0x10FFFF; ++c)
+      if (c < 0xD800 || c > 0xDFFF) s += c;
+    return s;
+  }();
+  return all;
+}
+
+// Whether PCRE2's class `cls` (UCP) holds each code point.
+std::vector<bool> pcre2_members(u32v cls) {
+  std::vector<bool> in(0x110000, false);
+  int err = 0;
+  PCRE2_SIZE off = 0;
+  const u32 pat = u32(cls) + U"+";
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pat.data()), pat.size(),
+                                   PCRE2_UTF | PCRE2_UCP, &err, &off, nullptr);
+  if (!code) throw std::logic_error("cannot compile a class");
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  pcre2_match_data* md = pcre2_match_data_create(1, nullptr);
+  const u32& all = every_code_point();
+  PCRE2_SIZE pos = 0;
+  while (pos < all.size() &&
+         pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(all.data()), all.size(), pos,
+                     PCRE2_NO_UTF_CHECK, md, nullptr) > 0) {
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    for (PCRE2_SIZE k = ov[0]; k < ov[1]; ++k) in[all[k]] = true;
+    pos = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
+  }
+  pcre2_match_data_free(md);
+  pcre2_code_free(code);
+  return in;
+}
+
+void add_to(Ranges& r, char32_t c) {
+  if (!r.empty() && r.back().second + 1 == c)
+    r.back().second = c;
+  else
+    r.emplace_back(c, c);
+}
+
+ClassTexts make_class_texts() {
+  ClassTexts t;
+  const u32v own[2] = {U"\\w", U"\\d"}, own_not[2] = {U"\\W", U"\\D"};
+  bool exact = true;
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<bool> theirs = pcre2_members(own[k]);
+    Ranges ours, not_ours, only_ours;
+    bool only_theirs = false;
+    for (char32_t c : every_code_point()) {
+      const bool in = k == 0 ? uni::is_word(c) : uni::isdecimal(c);
+      add_to(in ? ours : not_ours, c);
+      if (in && !theirs[c]) add_to(only_ours, c);
+      if (!in && theirs[c]) only_theirs = true;
+    }
+    if (only_ours.empty() && !only_theirs) {
+      t.item[k] = own[k];
+      t.not_item[k] = own_not[k];
+      t.atom[k] = own[k];
+      t.not_atom[k] = own_not[k];
+      continue;
+    }
+    if (k == 0) exact = false;
+    t.item[k] = only_theirs ? body_of(ours) : u32(own[k]) + body_of(only_ours);
+    t.not_item[k] = body_of(not_ours);
+    t.atom[k] = U"[" + t.item[k] + U"]";
+    t.not_atom[k] = U"[^" + t.item[k] + U"]";
+  }
+  // Python's \B never holds in an empty text; PCRE2's holds there.
+  if (exact) {
+    t.boundary = U"\\b";
+    t.not_boundary = U"(?:(?!\\A\\z)\\B)";
+  } else {
+    const u32& w = t.atom[0];
+    t.boundary = U"(?:(?<=" + w + U")(?!" + w + U")|(?<!" + w + U")(?=" + w + U"))";
+    t.not_boundary =
+        U"(?:(?!\\A\\z)(?:(?<=" + w + U")(?=" + w + U")|(?<!" + w + U")(?!" + w + U")))";
+  }
+  return t;
+}
+
+const ClassTexts& class_texts() {
+  static const ClassTexts t = make_class_texts();
+  return t;
+}
 
 std::string describe(u32v pattern) {
   constexpr std::size_t kMax = 200;
@@ -99,6 +271,7 @@ class Translator {
   Translator(u32v pattern, unsigned flags) : p_(pattern), n_(pattern.size()) {
     t_.flags = flags;
     verbose_ = (flags & X) != 0;
+    caseless_ = (flags & I) != 0;
     t_.close_rank.push_back(0);
     closed_.push_back(true);
   }
@@ -126,6 +299,7 @@ class Translator {
           escape();
           break;
         case U'[':
+          atom_at_ = t_.out.size();
           klass();
           last_ = Last::atom;
           at_start_ = false;
@@ -154,6 +328,7 @@ class Translator {
           break;
         case U'.':
           ++i_;
+          atom_at_ = t_.out.size();
           emit(U".");
           last_ = Last::atom;
           at_start_ = false;
@@ -184,6 +359,8 @@ class Translator {
     std::size_t open;
     int group;  // 0 when not capturing
     bool verbose;
+    bool caseless;
+    std::size_t out_at = 0;  // where the group's opening starts in the output
   };
 
   u32v p_;
@@ -192,9 +369,11 @@ class Translator {
   std::size_t tok_ = 0;
   Translation t_;
   bool verbose_ = false;
+  bool caseless_ = false;  // the I flag holds: letters are written as classes of their case group
   bool at_start_ = true;
   bool first_branch_ = true;
   Last last_ = Last::none;
+  std::size_t atom_at_ = 0;  // where the last atom starts in the output
   std::vector<Frame> stack_;
   std::vector<bool> closed_;
   std::vector<std::pair<int, std::size_t>> cond_refs_;
@@ -211,6 +390,7 @@ class Translator {
   }
 
   void atom(u32v s) {
+    atom_at_ = t_.out.size();
     emit(s);
     last_ = Last::atom;
     at_start_ = false;
@@ -220,6 +400,10 @@ class Translator {
   void literal(char32_t c) {
     if (is_surrogate(c)) {
       atom(kNoChar);
+    } else if (const std::vector<char32_t>* group = caseless_ ? case_groups().of(c) : nullptr) {
+      u32 body;
+      for (char32_t m : *group) body += class_char(m);
+      atom(class_of(body, false));
     } else if (c < 0x80 && !is_digit(c) && !is_ascii_letter(c)) {
       if (c > 0x20 && c < 0x7F)
         atom(u32{U'\\', c});
@@ -230,13 +414,29 @@ class Translator {
     }
   }
 
+  // A back-reference; ignoring case, it compares by PCRE2's case folding (see the header).
+  void backref(int g) {
+    const std::string ref = "\\g{" + std::to_string(g) + "}";
+    atom(ascii(caseless_ ? "(?i:" + ref + ")" : ref));
+  }
+
   void quantifier(u32v q) {
     if (last_ == Last::none) fail("nothing to repeat", tok_);
     if (last_ == Last::quant_mod) fail("multiple repeat", tok_);
     if (last_ == Last::quant) {
       // "?" after a repeat makes it lazy, "+" possessive; anything else is a second repeat.
-      if (q == U"?" || q == U"+") {
+      if (q == U"?") {
         emit(q);
+        last_ = Last::quant_mod;
+        return;
+      }
+      if (q == U"+") {
+        // X*+ is written (?>X*): PCRE2 10.42's JIT can report a capture of a possessive repeat
+        // from an attempt that failed, outside the match; an atomic group is the same repeat
+        // and is matched right.
+        t_.out.insert(atom_at_, U"(?>");
+        t_.src.insert(t_.src.begin() + static_cast<std::ptrdiff_t>(atom_at_), 3, t_.src[atom_at_]);
+        emit(U")");
         last_ = Last::quant_mod;
         return;
       }
@@ -245,6 +445,7 @@ class Translator {
     emit(q);
     last_ = Last::quant;
   }
+
 
   // "{" starts a repeat when it reads {m}, {m,}, {,n}, {m,n} or {,} (ASCII digits); otherwise it
   // is a literal brace, as in Python.
@@ -274,6 +475,8 @@ class Translator {
     };
     const std::uint64_t mn = lo.empty() ? 0 : number(lo);
     if (!hi.empty() && number(hi) < mn) fail("min repeat greater than max repeat", tok_);
+    if (mn > kMaxRepeat || (!hi.empty() && number(hi) > kMaxRepeat))
+      fail("repeat count above " + std::to_string(kMaxRepeat) + " is not supported", tok_);
     std::string q = "{" + std::to_string(mn) + ",";
     if (!hi.empty()) q += std::to_string(number(hi));
     q += "}";
@@ -303,7 +506,7 @@ class Translator {
     bool ok = true;
     for (char32_t c : name) {
       if (c >= 0x80) ok = false;
-      key += static_cast<char>(c >= U'a' && c <= U'z' ? c - 32 : c);
+      key += static_cast<char>(text::ascii_upper(c));
     }
     UChar32 cp = -1;
     if (ok) {
@@ -360,13 +563,13 @@ class Translator {
     switch (c) {
       case U'A': return anchor(U"\\A");
       case U'Z': return anchor(U"\\z");
-      case U'b': return anchor(U"\\b");
+      case U'b': return anchor(class_texts().boundary);
       // Python's \B never holds in an empty text; PCRE2's holds there.
-      case U'B': return anchor(U"(?:(?!\\A\\z)\\B)");
-      case U'd': return atom(U"\\d");
-      case U'D': return atom(U"\\D");
-      case U'w': return atom(U"\\w");
-      case U'W': return atom(U"\\W");
+      case U'B': return anchor(class_texts().not_boundary);
+      case U'd': return atom(class_texts().atom[1]);
+      case U'D': return atom(class_texts().not_atom[1]);
+      case U'w': return atom(class_texts().atom[0]);
+      case U'W': return atom(class_texts().not_atom[0]);
       case U's': return atom(u32(U"[") + u32(kSpaceBody) + U"]");
       case U'S': return atom(u32(U"[^") + u32(kSpaceBody) + U"]");
       case U'0': return literal(octal(c, start, 2));
@@ -383,7 +586,7 @@ class Translator {
       const int g = static_cast<int>(*parse_number(p_.substr(start + 1, i_ - start - 1)));
       if (g > t_.groups) fail("invalid group reference " + std::to_string(g), start + 1);
       if (!closed_[g]) fail("cannot refer to an open group", start);
-      return atom(ascii("\\g{" + std::to_string(g) + "}"));
+      return backref(g);
     }
     if (auto cp = char_escape(c, start)) return literal(*cp);
     if (c < 0x80 && is_ascii_letter(c)) fail(std::string("bad escape \\") + static_cast<char>(c), start);
@@ -404,10 +607,10 @@ class Translator {
     if (i_ >= n_) fail("unterminated character set", start);
     const char32_t e = p_[i_++];
     switch (e) {
-      case U'd': return {Item::set, 0, U"\\d"};
-      case U'D': return {Item::set, 0, U"\\D"};
-      case U'w': return {Item::set, 0, U"\\w"};
-      case U'W': return {Item::set, 0, U"\\W"};
+      case U'd': return {Item::set, 0, class_texts().item[1]};
+      case U'D': return {Item::set, 0, class_texts().not_item[1]};
+      case U'w': return {Item::set, 0, class_texts().item[0]};
+      case U'W': return {Item::set, 0, class_texts().not_item[0]};
       case U's': return {Item::set, 0, u32(kSpaceBody)};
       case U'S': return {Item::not_space, 0, {}};
       case U'b': return {Item::cp, 8, {}};
@@ -442,6 +645,24 @@ class Translator {
     }
   }
 
+  // A class from its body. PCRE2 turns a class of two characters that are each other's case
+  // partners into one caseless character, which 10.42's JIT then fails to match for some
+  // scripts outside the BMP (Old Hungarian, Medefaidrin): two such characters are written as
+  // an alternative instead.
+  static u32 class_of(const u32& body, bool negate) {
+    if (!negate && body.size() == 2 && body[0] > 0xFFFF && body[1] > 0xFFFF)
+      return u32(U"(?:") + body[0] + U"|" + body[1] + U")";
+    return u32(U"[") + (negate ? U"^" : U"") + body + U"]";
+  }
+
+  // Ignoring case, a class holds every character of the case group of each of its characters.
+  static void add_case_partners(u32& body, char32_t lo, char32_t hi) {
+    case_groups().each_in(lo, hi, [&](const std::vector<char32_t>& group) {
+      for (char32_t m : group)
+        if (m < lo || m > hi) add_range(body, m, m);
+    });
+  }
+
   void klass() {
     const std::size_t open = i_++;
     bool negate = false;
@@ -468,10 +689,13 @@ class Translator {
           fail("bad character range " + text::to_utf8(p_.substr(item_start, i_ - item_start)),
                item_start);
         add_range(body, a.value, b.value);
+        if (caseless_) add_case_partners(body, a.value, b.value);
         continue;
       }
-      if (a.kind == Item::cp)
+      if (a.kind == Item::cp) {
         add_range(body, a.value, a.value);
+        if (caseless_) add_case_partners(body, a.value, a.value);
+      }
       else if (a.kind == Item::set)
         body += a.text;
       else
@@ -482,7 +706,7 @@ class Translator {
       if (body.empty())
         emit(negate ? kAnyChar : kNoChar);
       else
-        emit(u32(U"[") + (negate ? U"^" : U"") + body + U"]");
+        emit(class_of(body, negate));
     } else if (!negate) {
       // [X\S] is X or not-space.
       emit(body.empty() ? U"[^" + sp + U"]" : U"(?:[" + body + U"]|[^" + sp + U"])");
@@ -496,12 +720,12 @@ class Translator {
     const int g = ++t_.groups;
     closed_.push_back(false);
     t_.close_rank.push_back(0);
-    stack_.push_back({open, g, verbose_});
+    stack_.push_back({open, g, verbose_, caseless_, t_.out.size()});
     return g;
   }
 
   void push_plain(std::size_t open, u32v text) {
-    stack_.push_back({open, 0, verbose_});
+    stack_.push_back({open, 0, verbose_, caseless_, t_.out.size()});
     emit(text);
     last_ = Last::none;
   }
@@ -575,7 +799,7 @@ class Translator {
           if (!is_identifier(name)) fail("bad character in group name '" + key + "'", open);
           if (it == t_.index.end()) fail("unknown group name '" + key + "'", open);
           if (!closed_[it->second]) fail("cannot refer to an open group", open);
-          return atom(ascii("\\g{" + std::to_string(it->second) + "}"));
+          return backref(it->second);
         }
         if (i_ >= n_) fail("unexpected end of pattern", i_);
         fail("unknown extension ?P" + text::to_utf8(p_.substr(i_, 1)), open + 1);
@@ -630,7 +854,7 @@ class Translator {
     if (f == U')') {
       if (!was_start) fail("global flags not at the start of the expression", open);
       t_.flags |= add;
-      if (add & I) t_.options |= PCRE2_CASELESS;
+      if (add & I) caseless_ = true;
       if (add & M) t_.options |= PCRE2_MULTILINE;
       if (add & S) t_.options |= PCRE2_DOTALL;
       if (add & X) verbose_ = true;
@@ -653,13 +877,15 @@ class Translator {
     }
     if (add & del) fail("bad inline flags: flag turned on and off", open);
     std::string on, off;
-    for (auto [b, ch] : {std::pair{I, 'i'}, {M, 'm'}, {S, 's'}}) {
+    for (auto [b, ch] : {std::pair{M, 'm'}, {S, 's'}}) {
       if (add & b) on += ch;
       if (del & b) off += ch;
     }
-    stack_.push_back({open, 0, verbose_});
+    stack_.push_back({open, 0, verbose_, caseless_, t_.out.size()});
     if (add & X) verbose_ = true;
     if (del & X) verbose_ = false;
+    if (add & I) caseless_ = true;
+    if (del & I) caseless_ = false;
     emit(ascii("(?" + on + (off.empty() ? "" : "-" + off) + ":"));
     last_ = Last::none;
   }
@@ -670,11 +896,13 @@ class Translator {
     const Frame fr = stack_.back();
     stack_.pop_back();
     verbose_ = fr.verbose;
+    caseless_ = fr.caseless;
     if (fr.group) {
       closed_[fr.group] = true;
       t_.close_rank[fr.group] = ++closes_;
     }
     atom(U")");
+    atom_at_ = fr.out_at;
   }
 };
 
@@ -750,15 +978,17 @@ struct Template {
 
 }  // namespace
 
-struct Regex::Impl {
+struct detail::Compiled {
   u32 pattern;
+  std::string logger;  // hears of the first match-limit hit
+  std::atomic<bool> warned{false};
   Translation tr;
   std::uint32_t options = 0;
   pcre2_code* code[3] = {nullptr, nullptr, nullptr};  // search, match, fullmatch
   bool jit[3] = {false, false, false};                // JIT code exists for code[k]
   std::once_flag once[2];
 
-  ~Impl() {
+  ~Compiled() {
     for (auto* c : code) pcre2_code_free(c);
   }
 
@@ -771,6 +1001,11 @@ struct Regex::Impl {
     pcre2_compile_context_free(cc);
     if (c) pcre2_jit_compile(c, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
     return c;
+  }
+
+  int group_index(std::string_view name) const {
+    auto it = tr.index.find(std::string(name));
+    return it == tr.index.end() ? -1 : it->second;
   }
 
   static bool has_jit(const pcre2_code* c) {
@@ -796,13 +1031,14 @@ struct Regex::Impl {
   }
 };
 
-Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<Impl>()) {
+Regex::Regex(u32v pattern, unsigned flags, std::string_view logger)
+    : impl_(std::make_unique<detail::Compiled>()) {
   if (flags & ~(I | M | S | X)) throw error("unknown flags " + std::to_string(flags), 0);
   impl_->pattern = u32(pattern);
+  impl_->logger = std::string(logger);
   impl_->tr = Translator(pattern, flags).run();
   auto& tr = impl_->tr;
   std::uint32_t opts = PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_UTF_CHECK | tr.options;
-  if (flags & I) opts |= PCRE2_CASELESS;
   if (flags & M) opts |= PCRE2_MULTILINE;
   if (flags & S) opts |= PCRE2_DOTALL;
   impl_->options = opts;
@@ -815,15 +1051,15 @@ Regex::Regex(u32v pattern, unsigned flags) : impl_(std::make_unique<Impl>()) {
                     describe(pattern),
                 at);
   }
-  impl_->jit[0] = Impl::has_jit(impl_->code[0]);
+  impl_->jit[0] = detail::Compiled::has_jit(impl_->code[0]);
 }
 
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 Regex::~Regex() = default;
 
-Regex Regex::utf8(std::string_view pattern, unsigned flags) {
-  return Regex(text::from_utf8(pattern, text::Errors::strict), flags);
+Regex Regex::utf8(std::string_view pattern, unsigned flags, std::string_view logger) {
+  return Regex(text::from_utf8(pattern, text::Errors::strict), flags, logger);
 }
 
 void Regex::check_text(u32v s) {
@@ -837,21 +1073,51 @@ void Regex::check_text(u32v s) {
 }
 
 int Regex::groups() const { return impl_->tr.groups; }
-int Regex::group_index(std::string_view name) const {
-  auto it = impl_->tr.index.find(std::string(name));
-  return it == impl_->tr.index.end() ? -1 : it->second;
-}
+int Regex::group_index(std::string_view name) const { return impl_->group_index(name); }
 const std::vector<std::pair<std::string, int>>& Regex::group_names() const {
   return impl_->tr.names;
 }
 u32v Regex::pattern() const { return impl_->pattern; }
 unsigned Regex::flags() const { return impl_->tr.flags; }
 
+void Match::throw_no_group(int g) {
+  throw std::out_of_range("no such group: " + std::to_string(g));
+}
+
+int Match::group_index(std::string_view name) const { return re_->group_index(name); }
+
+const std::vector<std::pair<std::string, int>>& Match::group_names() const {
+  return re_->tr.names;
+}
+
 u32v Match::group(std::string_view name) const {
   const int g = re_->group_index(name);
   if (g < 0) throw std::out_of_range("no such group: '" + std::string(name) + "'");
   return group(g);
 }
+
+
+namespace {
+
+// A pattern that stopped at a limit is named by a digest of its text, never the text itself
+// (many of the library's patterns are sealed).
+void warn_limit(const detail::Compiled& c, int rc, std::size_t subject) {
+  std::uint32_t h = 2166136261u;  // FNV-1a over the code points
+  for (char32_t ch : c.pattern) h = (h ^ static_cast<std::uint32_t>(ch)) * 16777619u;
+  char id[9];
+  std::snprintf(id, sizeof id, "%08x", h);
+  const char* what = rc == PCRE2_ERROR_MATCHLIMIT   ? "match limit"
+                     : rc == PCRE2_ERROR_DEPTHLIMIT ? "depth limit"
+                                                    : "memory limit";
+  log::emit(c.logger, log::Level::warning,
+            "regular expression " + std::string(id) + " (" + std::to_string(c.pattern.size()) +
+                " characters) stopped at its " + what + " on a text of " +
+                std::to_string(subject) +
+                " characters and counts as no match there; it backtracks too much "
+                "(reported once per pattern)");
+}
+
+}  // namespace
 
 std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mode mode,
                                  bool notempty_atstart) const {
@@ -888,10 +1154,13 @@ std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mo
   if (rc < 0) {
     switch (rc) {
       case PCRE2_ERROR_NOMATCH:
+        return std::nullopt;
       case PCRE2_ERROR_MATCHLIMIT:
       case PCRE2_ERROR_DEPTHLIMIT:
       case PCRE2_ERROR_HEAPLIMIT:
       case PCRE2_ERROR_JIT_STACKLIMIT:
+        if (!impl_->warned.exchange(true, std::memory_order_relaxed))
+          warn_limit(*impl_, rc, s.size());
         return std::nullopt;
       case PCRE2_ERROR_NOMEMORY:
         throw std::bad_alloc();
@@ -901,7 +1170,7 @@ std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mo
   }
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
   Match m;
-  m.re_ = this;
+  m.re_ = impl_.get();
   m.subject_ = s;
   const std::size_t nspans = 2 * static_cast<std::size_t>(ng + 1);
   m.spans_.resize_for_write(nspans);
@@ -927,26 +1196,25 @@ std::optional<Match> Regex::run_(u32v s, std::size_t pos, std::size_t endpos, Mo
   return m;
 }
 
-std::optional<Match> Regex::match(u32v s, std::size_t pos, std::size_t endpos) const {
-  check_text(s);
-  return run_(s, pos, endpos, Mode::match, false);
+Subject::Subject(u32v s) : s_(s) { Regex::check_text(s); }
+
+std::optional<Match> Regex::match(Subject s, std::size_t pos, std::size_t endpos) const {
+  return run_(s.view(), pos, endpos, Mode::match, false);
 }
-std::optional<Match> Regex::fullmatch(u32v s, std::size_t pos, std::size_t endpos) const {
-  check_text(s);
-  return run_(s, pos, endpos, Mode::full, false);
+std::optional<Match> Regex::fullmatch(Subject s, std::size_t pos, std::size_t endpos) const {
+  return run_(s.view(), pos, endpos, Mode::full, false);
 }
-std::optional<Match> Regex::search(u32v s, std::size_t pos, std::size_t endpos) const {
-  check_text(s);
-  return run_(s, pos, endpos, Mode::search, false);
+std::optional<Match> Regex::search(Subject s, std::size_t pos, std::size_t endpos) const {
+  return run_(s.view(), pos, endpos, Mode::search, false);
 }
 
-std::vector<Match> Regex::finditer(u32v s, std::size_t pos, std::size_t endpos) const {
+std::vector<Match> Regex::finditer(Subject s, std::size_t pos, std::size_t endpos) const {
   std::vector<Match> out;
   each(s, [&](const Match& m) { out.push_back(m); }, pos, endpos);
   return out;
 }
 
-std::vector<std::vector<u32>> Regex::findall(u32v s, std::size_t pos, std::size_t endpos) const {
+std::vector<std::vector<u32>> Regex::findall(Subject s, std::size_t pos, std::size_t endpos) const {
   std::vector<std::vector<u32>> out;
   const int ng = groups();
   each(
@@ -964,7 +1232,7 @@ std::vector<std::vector<u32>> Regex::findall(u32v s, std::size_t pos, std::size_
   return out;
 }
 
-std::size_t Regex::count(u32v s) const {
+std::size_t Regex::count(Subject s) const {
   std::size_t n = 0;
   each(s, [&](const Match&) { ++n; });
   return n;
@@ -973,7 +1241,7 @@ std::size_t Regex::count(u32v s) const {
 namespace {
 
 // Python's template parser (re._parser.parse_template) for a pattern with `groups` groups.
-Template parse_template(u32v repl, const Regex& re) {
+Template parse_template(u32v repl, const detail::Compiled& re) {
   Template t;
   u32 lit;
   auto flush = [&] {
@@ -986,7 +1254,8 @@ Template parse_template(u32v repl, const Regex& re) {
                 at);
   };
   auto add_group = [&](std::size_t g, std::size_t at) {
-    if (g > static_cast<std::size_t>(re.groups())) fail("invalid group reference " + std::to_string(g), at);
+    if (g > static_cast<std::size_t>(re.tr.groups))
+      fail("invalid group reference " + std::to_string(g), at);
     flush();
     t.pieces.push_back({{}, static_cast<int>(g)});
   };
@@ -1071,10 +1340,13 @@ void expand_into(u32& out, const Template& t, const Match& m) {
 // Python's sub loop: the text between matches is kept and put(out, m) appends the replacement
 // of each match; at most `count` replacements (0: all). Returns the text and the number made.
 template <class Put>
-std::pair<u32, std::size_t> replace_matches(const Regex& re, u32v s, std::size_t count, Put put) {
+std::pair<u32, std::size_t> replace_matches(const Regex& re, Subject subject, std::size_t count,
+                                            Put put) {
+  const u32v s = subject.view();
   u32 out;
+  out.reserve(s.size());  // most replacements keep the text's size: grow it once, not by doubling
   std::size_t n = 0, last = 0;
-  re.each(s, [&](const Match& m) {
+  re.each(subject, [&](const Match& m) {
     out.append(s.substr(last, m.start() - last));
     put(out, m);
     last = m.end();
@@ -1087,34 +1359,37 @@ std::pair<u32, std::size_t> replace_matches(const Regex& re, u32v s, std::size_t
 
 }  // namespace
 
-u32 Regex::expand(const Match& m, u32v repl) const {
-  const Template t = parse_template(repl, *this);
+u32 Match::expand(u32v repl) const {
+  const Template t = parse_template(repl, *re_);
   u32 out;
-  expand_into(out, t, m);
+  expand_into(out, t, *this);
   return out;
 }
 
-std::pair<u32, std::size_t> Regex::subn(const std::function<u32(const Match&)>& repl, u32v s,
+u32 Regex::expand(const Match& m, u32v repl) const { return m.expand(repl); }
+
+std::pair<u32, std::size_t> Regex::subn(const std::function<u32(const Match&)>& repl, Subject s,
                                         std::size_t count) const {
   return replace_matches(*this, s, count, [&](u32& out, const Match& m) { out += repl(m); });
 }
 
-std::pair<u32, std::size_t> Regex::subn(u32v repl, u32v s, std::size_t count) const {
-  const Template t = parse_template(repl, *this);
+std::pair<u32, std::size_t> Regex::subn(u32v repl, Subject s, std::size_t count) const {
+  const Template t = parse_template(repl, *impl_);
   return replace_matches(*this, s, count,
                          [&](u32& out, const Match& m) { expand_into(out, t, m); });
 }
 
-u32 Regex::sub(u32v repl, u32v s, std::size_t count) const { return subn(repl, s, count).first; }
-u32 Regex::sub(const std::function<u32(const Match&)>& repl, u32v s, std::size_t count) const {
+u32 Regex::sub(u32v repl, Subject s, std::size_t count) const { return subn(repl, s, count).first; }
+u32 Regex::sub(const std::function<u32(const Match&)>& repl, Subject s, std::size_t count) const {
   return subn(repl, s, count).first;
 }
 
-std::vector<std::optional<u32v>> Regex::split_views(u32v s, std::size_t maxsplit) const {
+std::vector<std::optional<u32v>> Regex::split_views(Subject subject, std::size_t maxsplit) const {
+  const u32v s = subject.view();
   std::vector<std::optional<u32v>> out;
   std::size_t n = 0, last = 0;
   const int ng = groups();
-  each(s, [&](const Match& m) {
+  each(subject, [&](const Match& m) {
     out.emplace_back(s.substr(last, m.start() - last));
     for (int g = 1; g <= ng; ++g) {
       if (m.matched(g))
@@ -1130,7 +1405,7 @@ std::vector<std::optional<u32v>> Regex::split_views(u32v s, std::size_t maxsplit
   return out;
 }
 
-std::vector<std::optional<u32>> Regex::split(u32v s, std::size_t maxsplit) const {
+std::vector<std::optional<u32>> Regex::split(Subject s, std::size_t maxsplit) const {
   std::vector<std::optional<u32>> out;
   for (const auto& v : split_views(s, maxsplit)) {
     if (v)
@@ -1139,6 +1414,196 @@ std::vector<std::optional<u32>> Regex::split(u32v s, std::size_t maxsplit) const
       out.emplace_back(std::nullopt);
   }
   return out;
+}
+
+namespace {
+
+// Bounds of a pattern text: sums and products that saturate at kUnbounded.
+constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
+
+std::size_t mul(std::size_t a, std::size_t b) {
+  if (a == 0 || b == 0) return 0;
+  if (a == kUnbounded || b == kUnbounded || a > kUnbounded / b) return kUnbounded;
+  return a * b;
+}
+std::size_t add(std::size_t a, std::size_t b) {
+  if (a == kUnbounded || b == kUnbounded || a > kUnbounded - b) return kUnbounded;
+  return a + b;
+}
+
+}  // namespace
+
+// A small reader of the pattern syntax that computes the longest possible match. It gives up
+// (nullopt) on anything it does not know for sure.
+std::optional<TailReach> tail_reach(u32v p) {
+  struct Frame {
+    std::size_t best = 0;  // longest finished alternative
+    std::size_t cur = 0;   // current alternative
+    int kind = 0;          // 0 group, 1 look-ahead, 2 look-behind
+  };
+  std::vector<Frame> stack(1);
+  std::size_t behind = 0;     // the longest look-behind
+  std::size_t last_atom = 0;  // length of the atom a quantifier would apply to
+  bool have_atom = false;
+  bool last_top_is_end = false;  // the last thing at the top level was \Z
+  const std::size_t n = p.size();
+  std::size_t i = 0;
+  auto atom = [&](std::size_t len) {
+    stack.back().cur = add(stack.back().cur, len);
+    last_atom = len;
+    have_atom = true;
+    if (stack.size() == 1) last_top_is_end = false;
+  };
+  auto zero = [&] {  // an assertion: nothing to repeat
+    have_atom = false;
+    if (stack.size() == 1) last_top_is_end = false;
+  };
+  while (i < n) {
+    const char32_t c = p[i];
+    if (c == U'\\') {
+      if (i + 1 >= n) return std::nullopt;
+      const char32_t e = p[i + 1];
+      i += 2;
+      if (e == U'A' || e == U'G') return std::nullopt;
+      if (text::is_ascii_digit(e)) return std::nullopt;  // back-reference or octal: give up
+      if (e == U'Z' || e == U'z') {
+        zero();
+        if (stack.size() == 1) last_top_is_end = true;
+        continue;
+      }
+      if (e == U'b' || e == U'B') {
+        zero();
+        behind = std::max<std::size_t>(behind, 1);  // reads the character before
+        continue;
+      }
+      if (e == U'N') {  // \N{NAME}
+        if (i >= n || p[i] != U'{') return std::nullopt;
+        const std::size_t close = p.find(U'}', i);
+        if (close == u32v::npos) return std::nullopt;
+        i = close + 1;
+      } else if (e == U'u') {
+        i += 4;
+      } else if (e == U'U') {
+        i += 8;
+      } else if (e == U'x') {
+        i += 2;
+      }
+      if (i > n) return std::nullopt;
+      atom(1);
+      continue;
+    }
+    if (c == U'[') {
+      std::size_t j = i + 1;
+      if (j < n && p[j] == U'^') ++j;
+      if (j < n && p[j] == U']') ++j;
+      while (j < n && p[j] != U']') j += (p[j] == U'\\') ? 2 : 1;
+      if (j >= n) return std::nullopt;
+      i = j + 1;
+      atom(1);
+      continue;
+    }
+    if (c == U'(') {
+      Frame f;
+      std::size_t j = i + 1;
+      if (j < n && p[j] == U'?') {
+        const u32v rest = p.substr(j + 1);
+        if (rest.starts_with(U":")) {
+          j += 2;
+        } else if (rest.starts_with(U"P<")) {
+          const std::size_t close = p.find(U'>', j);
+          if (close == u32v::npos) return std::nullopt;
+          j = close + 1;
+        } else if (rest.starts_with(U"=") || rest.starts_with(U"!")) {
+          f.kind = 1;
+          j += 2;
+        } else if (rest.starts_with(U"<=") || rest.starts_with(U"<!")) {
+          f.kind = 2;
+          j += 3;
+        } else {
+          return std::nullopt;  // flags, comments, named back-references, conditionals: give up
+        }
+      }
+      stack.push_back(f);
+      have_atom = false;
+      i = j;
+      continue;
+    }
+    if (c == U')') {
+      if (stack.size() == 1) return std::nullopt;
+      Frame f = stack.back();
+      stack.pop_back();
+      const std::size_t len = std::max(f.best, f.cur);
+      ++i;
+      if (f.kind == 2) behind = std::max(behind, len);
+      if (f.kind != 0) {
+        zero();
+      } else {
+        atom(len);
+      }
+      continue;
+    }
+    if (c == U'|') {
+      if (stack.size() == 1) return std::nullopt;  // a top-level alternative need not reach the end
+      Frame& f = stack.back();
+      f.best = std::max(f.best, f.cur);
+      f.cur = 0;
+      have_atom = false;
+      ++i;
+      continue;
+    }
+    if (c == U'*' || c == U'+') return std::nullopt;
+    if (c == U'?') {
+      ++i;
+      if (i < n && (p[i] == U'?' || p[i] == U'+')) ++i;
+      have_atom = false;
+      continue;
+    }
+    if (c == U'{') {
+      std::size_t j = i + 1, lo = 0, hi = 0;
+      bool any = false;
+      while (j < n && text::is_ascii_digit(p[j])) lo = lo * 10 + (p[j++] - U'0'), any = true;
+      hi = lo;
+      if (j < n && p[j] == U',') {
+        ++j;
+        bool any_hi = false;
+        hi = 0;
+        while (j < n && text::is_ascii_digit(p[j])) hi = hi * 10 + (p[j++] - U'0'), any_hi = true;
+        if (!any_hi) return std::nullopt;  // {n,}: unbounded
+        any = true;
+      }
+      if (!any || j >= n || p[j] != U'}') {  // a literal "{"
+        atom(1);
+        ++i;
+        continue;
+      }
+      if (!have_atom) return std::nullopt;
+      // The atom is already counted once; count it up to hi times.
+      Frame& f = stack.back();
+      if (hi == 0) return std::nullopt;
+      f.cur = add(f.cur, mul(last_atom, hi - 1));
+      i = j + 1;
+      if (i < n && (p[i] == U'?' || p[i] == U'+')) ++i;
+      have_atom = false;
+      continue;
+    }
+    if (c == U'^') return std::nullopt;
+    if (c == U'$') {
+      zero();
+      ++i;
+      continue;
+    }
+    atom(1);  // a literal or "."
+    ++i;
+  }
+  if (stack.size() != 1 || !last_top_is_end) return std::nullopt;
+  const std::size_t len = std::max(stack[0].best, stack[0].cur);
+  if (len == kUnbounded || behind == kUnbounded) return std::nullopt;
+  return TailReach{len, behind};
+}
+
+std::optional<TailReach> Regex::tail_reach() const {
+  if (impl_->tr.flags & X) return std::nullopt;  // white space and comments: not read
+  return vx::re::tail_reach(impl_->pattern);
 }
 
 u32 escape(u32v s) {

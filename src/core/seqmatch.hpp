@@ -8,8 +8,9 @@
 //        the longest block a[i:i+k] == b[j:j+k] with alo <= i, i+k <= ahi, blo <= j, j+k <= bhi.
 //        Ties go as in difflib: of the longest blocks, the one starting earliest in a, and of
 //        those, the one starting earliest in b. No match: {alo, blo, 0}. alo > ahi or blo > bhi
-//        count as empty ranges (difflib's result); an end beyond the sequence throws
-//        std::out_of_range.
+//        count as empty ranges (difflib's result). Bounds past a sequence give difflib's answer:
+//        a clipped result where difflib gives one, std::out_of_range (difflib's IndexError)
+//        where difflib reads past a sequence's end (see the definition for the exact rule).
 //   m.matching_blocks()                difflib's get_matching_blocks(): the non-overlapping
 //        blocks found by recursing on the longest match, sorted, adjacent blocks merged, then
 //        the sentinel {len(a), len(b), 0}. Computed once and cached.
@@ -168,10 +169,22 @@ void SequenceMatcher<T, Hash, Eq>::index() {
 template <class T, class Hash, class Eq>
 Match SequenceMatcher<T, Hash, Eq>::find_longest_match(std::size_t alo, std::size_t ahi,
                                                        std::size_t blo, std::size_t bhi) {
-  if (ahi > a_.size() || bhi > b_.size() || alo > a_.size() || blo > b_.size())
-    throw std::out_of_range("find_longest_match: a range reaches beyond its sequence");
+  // Bounds past a sequence answer as difflib does: an empty range of a reads nothing; any other
+  // range of a that reaches past a's end reads a[len(a)] and fails; a range of b is clipped,
+  // except that difflib's attempt to extend the best block reads b[len(b)], and fails, when
+  // the block (or an empty result at blo) ends at or past len(b) while both ranges go on.
   std::size_t besti = alo, bestj = blo, bestsize = 0;
-  if (alo >= ahi || blo >= bhi) return {besti, bestj, bestsize};
+  if (alo >= ahi) return {besti, bestj, bestsize};
+  if (ahi > a_.size())
+    throw std::out_of_range("find_longest_match: the range of a reaches beyond its end");
+  const std::size_t bend = bhi;
+  bhi = std::min(bhi, b_.size());
+  const auto checked = [&](Match m) {
+    if (m.a + m.size < ahi && m.b + m.size < bend && m.b + m.size >= b_.size())
+      throw std::out_of_range("find_longest_match: the range of b reaches beyond its end");
+    return m;
+  };
+  if (blo >= bhi) return checked({besti, bestj, bestsize});
   // Rows are numbered by generation: a cell is j2len of the previous row only if its stamp is
   // the previous generation, so nothing is ever cleared. Leave a gap of one generation so the
   // first row sees no previous row; on wrap-around, start over with clean cells.
@@ -209,7 +222,7 @@ Match SequenceMatcher<T, Hash, Eq>::find_longest_match(std::size_t alo, std::siz
       bestsize = rowk;
     }
   }
-  return {besti, bestj, bestsize};
+  return checked({besti, bestj, bestsize});
 }
 
 template <class T, class Hash, class Eq>

@@ -13,7 +13,11 @@
 //                       (n line feeds give n + 1 lines; "" gives one empty line).
 //   join(sep, parts)    str.join.
 //   is_han(c)           a Han character for matching: U+3400-4DBF or U+4E00-9FFF.
+//   is_content_han(c)   a Han character that counts as content: U+4E00-9FFF.
 //   is_content(c)       a content character: U+4E00-9FFF, ASCII letter or digit.
+//   is_ascii_digit / is_ascii_letter / is_ascii_alnum, ascii_lower / ascii_upper: the ASCII
+//                       helpers; every module uses these (no module keeps its own).
+// These are the library's one definition of each: no module writes its own ranges.
 //   content_count(s)    number of content characters.
 //   from_utf8 / to_utf8 conversions; from_utf8 decodes like bytes.decode("utf-8", errors)
 //                       with errors "replace" (one U+FFFD per maximal invalid subpart),
@@ -37,15 +41,24 @@ constexpr bool is_space(char32_t c) noexcept {
          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+constexpr bool is_ascii_digit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
+constexpr bool is_ascii_letter(char32_t c) noexcept {
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
 constexpr bool is_ascii_alnum(char32_t c) noexcept {
-  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+  return is_ascii_digit(c) || is_ascii_letter(c);
 }
+constexpr char32_t ascii_lower(char32_t c) noexcept {
+  return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+}
+constexpr char32_t ascii_upper(char32_t c) noexcept {
+  return (c >= U'a' && c <= U'z') ? c - 32 : c;
+}
+constexpr bool is_content_han(char32_t c) noexcept { return c >= 0x4E00 && c <= 0x9FFF; }
 constexpr bool is_han(char32_t c) noexcept {
-  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF);
+  return (c >= 0x3400 && c <= 0x4DBF) || is_content_han(c);
 }
-constexpr bool is_content(char32_t c) noexcept {
-  return (c >= 0x4E00 && c <= 0x9FFF) || is_ascii_alnum(c);
-}
+constexpr bool is_content(char32_t c) noexcept { return is_content_han(c) || is_ascii_alnum(c); }
 constexpr bool is_line_break(char32_t c) noexcept {
   return c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D ||
          c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;

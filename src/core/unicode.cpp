@@ -281,12 +281,8 @@ std::u32string map_string(std::u32string_view s, Ascii ascii, Pick pick, bool si
   return out;
 }
 
-constexpr char32_t ascii_lower(char32_t c) noexcept {
-  return (c >= U'A' && c <= U'Z') ? c + 32 : c;
-}
-constexpr char32_t ascii_upper(char32_t c) noexcept {
-  return (c >= U'a' && c <= U'z') ? c - 32 : c;
-}
+using text::ascii_lower;
+using text::ascii_upper;
 
 }  // namespace
 
@@ -299,6 +295,13 @@ bool isalnum(char32_t c) noexcept {
   return table().flags(c) & kAlnum;
 }
 bool isupper(char32_t c) noexcept { return table().flags(c) & kUpper; }
+char32_t lower_first(char32_t c) noexcept {
+  if (c < 0x80) return ascii_lower(c);
+  const Table& t = table();
+  const Entry e = t.at(c);
+  return (e.flags & kMapped) ? t.maps[e.map].lower[0] : c;
+}
+bool has_case_mapping(char32_t c) noexcept { return table().flags(c) & kMapped; }
 bool islower(char32_t c) noexcept { return table().flags(c) & kLower; }
 bool isspace(char32_t c) noexcept { return text::is_space(c); }
 bool is_word(char32_t c) noexcept { return c == U'_' || isalnum(c); }

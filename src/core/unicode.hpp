@@ -44,6 +44,11 @@ bool isspace(std::u32string_view s) noexcept;
 bool isascii(std::u32string_view s) noexcept;  // true for the empty string, as in Python
 
 std::u32string lower(std::u32string_view s);
+// The first code point of lower(c): the one-character lower-case mapping through which
+// Python's re compares characters when ignoring case (_sre.unicode_tolower).
+char32_t lower_first(char32_t c) noexcept;
+// Whether lower(), upper() or casefold() changes c.
+bool has_case_mapping(char32_t c) noexcept;
 std::u32string upper(std::u32string_view s);
 std::u32string casefold(std::u32string_view s);
 

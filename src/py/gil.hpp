@@ -15,6 +15,14 @@
 //                                   original exception object (see errors.hpp: let it cross
 //                                   untouched); a result that does not convert, as
 //                                   nb::cast_error.
+//   release_for(n)                  gil_release for a call with n units of work (characters of
+//                                   its text) when n >= kReleaseMin, and nothing for a shorter
+//                                   call, which keeps the GIL as Python's own re does: a thread
+//                                   that gives the GIL up for a few microseconds of work waits
+//                                   longer to take it back from the other threads than the work
+//                                   took (eight threads of 600-character calls ran slower
+//                                   together than one thread alone). Use it only where the work
+//                                   takes no C++ lock (see the rules above).
 //   Held                            a Python reference owned by C++ code that may run without
 //                                   the GIL: copying and destruction take the GIL, and once the
 //                                   interpreter is shutting down the reference is left alone
@@ -23,6 +31,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -43,6 +52,24 @@ inline bool interpreter_running() noexcept {
 
 using gil_release = nb::gil_scoped_release;
 using gil_acquire = nb::gil_scoped_acquire;
+
+// Below this many characters a call's work is too short to be worth releasing the GIL for.
+inline constexpr std::size_t kReleaseMin = 2048;
+
+class release_for {
+ public:
+  explicit release_for(std::size_t units) {
+    if (units >= kReleaseMin) state_ = PyEval_SaveThread();
+  }
+  ~release_for() {
+    if (state_) PyEval_RestoreThread(state_);
+  }
+  release_for(const release_for&) = delete;
+  release_for& operator=(const release_for&) = delete;
+
+ private:
+  PyThreadState* state_ = nullptr;
+};
 
 
 class Held {

@@ -97,3 +97,23 @@ def test_float_repr_matches_python(x):
 )
 def test_float_repr_cases(x):
     assert _core.float_repr(x) == repr(x)
+
+
+@pytest.mark.parametrize("text", [
+    # Former bug: the reader stopped at a NUL byte and dropped the rest without an error.
+    "[1]\x00garbage", "1\x00", "[1] \x00", "\x00[1]", "[1\x00]", '"a\x00b"',
+    # Former bug: a message quoting a cut-off piece of non-ASCII text raised UnicodeDecodeError.
+    '["中文", tru]', '{"键": 值}', '["中', "中", '[1]\n\n 中',
+    "[1,]", "[", "", "1 2", '{"a" 1}', "{'a': 1}", "01",
+])
+def test_parse_errors_are_json_decode_errors(text):
+    with pytest.raises(json.JSONDecodeError) as want:
+        json.loads(text)
+    with pytest.raises(json.JSONDecodeError) as got:
+        _core.json_rewrite(text)
+    e = got.value
+    assert e.doc == text and e.msg.isascii() and str(e).startswith(e.msg + ": line ")
+    assert (e.lineno, e.colno) == (text.count("\n", 0, e.pos) + 1, e.pos - text.rfind("\n", 0, e.pos))
+    # Where reading stopped: Python's place for extra data and missing values or delimiters.
+    if want.value.msg.startswith(("Extra data", "Expecting")):
+        assert e.pos == want.value.pos, (e.msg, want.value.msg)

@@ -138,6 +138,22 @@ FIXED_CASES = [
     (r"(?>a+)b", 0, "aab", "search", True),
     # former bugs
     (r"(a)|b", 0, "ab", "findall", ["a", ""]),  # an unmatched single group gives ""
+    # a possessive repeat reported the capture of a failed attempt, outside the match
+    (r"(a)*+b", 0, "acb", "search", True),
+    (r"(a)*+b", 0, "aacb", "search", True),
+    (r"x(a)++b", 0, "xacxab", "search", True),
+    (r"(a){1,2}+b", 0, "aacab", "search", True),
+    # ignoring case: Python's extra pairs were missing, and the JIT missed scripts beyond the BMP
+    ("i", re.I, "\u0130", "match", True),
+    ("I", re.I, "\u0131", "match", True),
+    ("\u0131", re.I, "\u0130", "match", True),
+    ("\ufb05", re.I, "\ufb06", "match", True),
+    ("\u0390", re.I, "\u1fd3", "match", True),
+    ("\u03b0", re.I, "\u1fe3", "match", True),
+    ("s", re.I, "\ufb05", "match", False),
+    ("\U00010c80+", re.I, "\U00010cc0\U00010c80", "fullmatch", True),
+    ("[\U00016e40-\U00016e5f]+", re.I, "\U00016e60\U00016e7f", "fullmatch", True),
+    ("[\U00010c80\U00010cc0]{2}", 0, "\U00010cc0\U00010c80", "fullmatch", True),
 ]
 
 
@@ -220,20 +236,68 @@ def test_lastindex():
 # --- character classes over every code point ------------------------------------------------
 
 ALL = "".join(chr(c) for c in range(sys.maxunicode + 1) if not 0xD800 <= c <= 0xDFFF)
+# The code points this Python's Unicode tables assign: where the library's tables (ICU) are of a
+# later version, characters this Python does not know yet are words or digits to the library only.
+KNOWN = "".join(c for c in ALL if unicodedata.category(c) != "Cn")
+CLASSES = [r"\w", r"\W", r"\d", r"\D", r"\s", r"\S", r"[\s\d]", r"[^\S\x85]", r"[\W\d]", r"[^\Wa]",
+           r"[\D_]", r"[^\D]"]
 
 
-@pytest.mark.parametrize("cls", [r"\w", r"\W", r"\d", r"\D", r"\s", r"\S", r"[\s\d]", r"[^\S\x85]"])
+@pytest.mark.parametrize("cls", CLASSES)
 def test_class_membership_over_all_code_points(cls):
-    ours = [m.start() for m in _core.Regex(cls).finditer(ALL)]
-    theirs = [m.start() for m in re.finditer(cls, ALL)]
+    ours = [m.start() for m in _core.Regex(cls).finditer(KNOWN)]
+    theirs = [m.start() for m in re.finditer(cls, KNOWN)]
     assert ours == theirs
+
+
+def is_word(c):
+    return c == "_" or _core.isalnum(c)
+
+
+def test_word_and_digit_classes_are_the_librarys_isalnum_and_isdecimal():
+    # Former bug: \w and \d were PCRE2's, from its own Unicode tables, and disagreed with
+    # isalnum and isdecimal on the characters of a later Unicode version.
+    words = [i for i, c in enumerate(ALL) if is_word(c)]
+    assert [m.start() for m in _core.Regex(r"\w").finditer(ALL)] == words
+    assert [m.start() for m in _core.Regex(r"[^\W]").finditer(ALL)] == words
+    digits = [i for i, c in enumerate(ALL) if _core.isdecimal(c)]
+    assert [m.start() for m in _core.Regex(r"\d").finditer(ALL)] == digits
+    assert [m.start() for m in _core.Regex(r"[^\D]").finditer(ALL)] == digits
+    # \b holds around exactly those word characters, \B everywhere else but in an empty text.
+    s = "!".join(ALL[::7])
+    edges = [i for i in range(len(s) + 1)
+             if (i > 0 and is_word(s[i - 1])) != (i < len(s) and is_word(s[i]))]
+    assert [m.start() for m in _core.Regex(r"\b").finditer(s)] == edges
+    assert len(_core.Regex(r"\B").findall(s)) == len(s) + 1 - len(edges)
+
+
+# Every character that has a case mapping, and each one's partners: ignoring case, a literal, a
+# class and a negated class match exactly what Python's re matches.
+CASED = "".join(c for c in ALL if c.lower() != c or c.upper() != c or c.casefold() != c)
+
+
+def test_ignore_case_over_every_cased_code_point():
+    for c in CASED:
+        for pattern in (re.escape(c), "[" + re.escape(c) + "]", "[^" + re.escape(c) + "]"):
+            ours = [m.start() for m in _core.Regex(pattern, re.I).finditer(CASED)]
+            assert ours == [m.start() for m in re.finditer(pattern, CASED, re.I)], (hex(ord(c)), pattern)
+
+
+@pytest.mark.parametrize("cls", [
+    r"[a-z]", r"[^a-z]", r"[\u0100-\u017f]", r"[\u0390-\u03b0]", r"[\u1f00-\u1fff]", r"[\ufb00-\ufb06]",
+    r"[\U00010c80-\U00010cb2]", r"[\U00010cc0-\U00010cf2]", r"[\U00016e40-\U00016e5f]",
+    r"[\U00010400-\U0001044f]", r"[\wa]", r"[^\Wk]", r"[\S\u0130]", r"[^\S\u0131]", r"(?-i:[s])|k",
+])
+def test_ignore_case_classes_over_all_code_points(cls):
+    ours = [m.start() for m in _core.Regex(cls, re.I).finditer(KNOWN)]
+    assert ours == [m.start() for m in re.finditer(cls, KNOWN, re.I)]
 
 
 def test_word_boundary_over_all_code_points():
     # Each code point between two "!": \b holds around exactly the word characters.
-    s = "!".join(ALL[::7])
-    assert [m.start() for m in _core.Regex(r"\b").finditer(s)] == [m.start() for m in re.finditer(r"\b", s)]
-
+    s = "!".join(KNOWN[::7])
+    for pattern in (r"\b", r"\B"):
+        assert [m.start() for m in _core.Regex(pattern).finditer(s)] == [m.start() for m in re.finditer(pattern, s)]
 
 # --- errors --------------------------------------------------------------------------------
 
@@ -263,6 +327,14 @@ def test_bad_templates_raise(template):
     # The template is refused even where nothing matches, as Python does.
     with pytest.raises(re.error):
         _core.Regex(pattern).sub(template, "zz")
+
+
+@pytest.mark.parametrize("pattern", ["a{65536}", "a{1,65536}", "a{65536,}", "(?:ab){99999}"])
+def test_repeat_counts_above_65535_are_refused_by_name(pattern):
+    re.compile(pattern)  # Python takes them; PCRE2 cannot, and the error says why
+    with pytest.raises(re.error, match="repeat count above 65535"):
+        _core.Regex(pattern)
+    assert _core.Regex("a{65535}").fullmatch("a" * 65535)
 
 
 def test_unsupported_flags_raise():
@@ -373,3 +445,63 @@ def test_threads_share_compiled_patterns():
     assert all(r == serial for r in results)
     for (_, _, p, f), (subbed, _, _) in zip(SHIPPED, serial):
         assert subbed == re.compile(p, f).sub("<\\g<0>>", text), p
+
+
+# --- group access ----------------------------------------------------------------------------
+
+class Two:
+    def __index__(self):
+        return 2
+
+
+@pytest.mark.parametrize("g", [0, 1, 2, True, Two(), "x", -1, 3, 2**70, -2**70, "nope", "\ud800",
+                               1.0, None, b"x"])
+def test_group_arguments_as_python_reads_them(g):
+    # Former bug: a huge group number raised RuntimeError (std::bad_cast), not IndexError.
+    pattern, s = r"(?P<x>a)(b)?", "a"
+    theirs, ours = re.match(pattern, s), _core.Regex(pattern).match(s)
+    for op in ("group", "start", "end", "span", "__getitem__"):
+        try:
+            want = getattr(theirs, op)(g)
+        except IndexError:
+            with pytest.raises(IndexError):
+                getattr(ours, op)(g)
+        else:
+            assert getattr(ours, op)(g) == want, op
+
+
+def test_scanning_loops_over_long_texts_match_python():
+    # A long subject is converted once and reused by later calls on the same str; the answers
+    # stay those of each call's own text.
+    texts = [("中文ab 12 " * 400)[:3000], ("x1 " * 1000), "中文ab 12 " * 400]
+    for pattern in [r"\d+", r"[\u4e00-\u9fff]+", r"\w+"]:
+        ours, theirs = _core.Regex(pattern), re.compile(pattern)
+        for text in texts * 2:
+            for op in ("search", "match"):
+                pos, got, want = 0, [], []
+                while pos <= len(text):
+                    a, b = getattr(ours, op)(text, pos), getattr(theirs, op)(text, pos)
+                    got.append(a and (a.span(), a.group()))
+                    want.append(b and (b.span(), b.group()))
+                    pos = max(b.end(), pos + 1) if b else pos + 97
+                assert got == want, (pattern, op)
+            assert ours.sub("#", text) == theirs.sub("#", text)
+    bad = "a" * 500 + "\ud800"
+    for _ in range(2):
+        with pytest.raises(UnicodeEncodeError):
+            _core.Regex("a").search(bad, 3)
+
+
+def test_a_limit_hit_is_logged_once_per_pattern(caplog):
+    # Former bug: a pattern that backtracked into the match limit answered "no match" silently.
+    caplog.set_level("WARNING", logger="voxtrel")
+    bad = _core.Regex(r"(x+x+)+y")
+    for _ in range(3):
+        assert bad.search("x" * 5_000 + "!y") is None
+    assert bad.sub("", "xxy") == ""  # it still matches where it does not backtrack
+    _core.Regex(r"(x+x+)+y").search("x" * 5_000 + "!y")  # another pattern: its own warning
+    records = [r for r in caplog.records if r.name == "voxtrel"]
+    assert len(records) == 2 and all(r.levelname == "WARNING" for r in records)
+    message = records[0].getMessage()
+    assert "match limit" in message and "5002 characters" in message
+    assert "x+x+" not in message  # named by a digest: many patterns are sealed

@@ -58,6 +58,21 @@ def test_find_longest_match_ranges_on_one_matcher(a, b, ranges):
         )
 
 
+@given(tiny_text, tiny_text, st.lists(st.tuples(*[st.integers(0, 34)] * 4), max_size=12))
+def test_find_longest_match_bounds_past_the_sequences(a, b, ranges):
+    # Former bug: bounds past a sequence always raised; difflib answers a clipped match for
+    # some of them and raises IndexError for others.
+    ours, ref = _core.SequenceMatcher(a, b), reference(a, b)
+    for alo, ahi, blo, bhi in ranges:
+        try:
+            want = tuple(ref.find_longest_match(alo, ahi, blo, bhi))
+        except IndexError:
+            with pytest.raises(IndexError):
+                ours.find_longest_match(alo, ahi, blo, bhi)
+        else:
+            assert ours.find_longest_match(alo, ahi, blo, bhi) == want, (alo, ahi, blo, bhi)
+
+
 @pytest.mark.parametrize(
     "a, b",
     [

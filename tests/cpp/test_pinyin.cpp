@@ -35,3 +35,15 @@ TEST(Pinyin, DictAndToNormal) {
 }
 
 }  // namespace
+
+// The views are the items of lazy_pinyin, with no copy: readings in the static tables, every
+// other item in the text itself.
+TEST(Pinyin, ViewsAreTheItems) {
+  const std::u32string text = U"今天我们讨论一下项目的进度，然后 deadline 是下周五〇OK吗？\u9fa6";
+  const auto items = vx::pinyin::lazy_pinyin(text);
+  const auto views = vx::pinyin::lazy_pinyin_views(text);
+  ASSERT_EQ(views.size(), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(views[i], items[i]) << i;
+  EXPECT_EQ(views[views.size() - 1].data(), text.data() + text.size() - 1);  // no reading: itself
+  EXPECT_TRUE(vx::pinyin::lazy_pinyin_views(U"").empty());
+}

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "core/regex.hpp"
 
@@ -120,6 +121,25 @@ TEST(Regex, SubjectsWithSurrogatesAreRefused) {
   EXPECT_THROW(r.sub(U"b", bad), std::invalid_argument);
   const std::u32string too_big = {static_cast<char32_t>(0x110000)};
   EXPECT_THROW(r.count(too_big), std::invalid_argument);
+  EXPECT_THROW(Subject{bad}, std::invalid_argument);
+}
+
+// Former bug: every call checked its whole subject, so a scan of search(text, pos) calls was
+// quadratic. A Subject made once is handed to every call; the results are those of the text.
+TEST(Regex, OneSubjectForAScanOfCalls) {
+  const std::u32string text = U"ab 12 cd 345 e";
+  const Subject subject(text);
+  Regex digits(U"\\d+"), word(U"[a-z]+");
+  std::vector<std::u32string> found;
+  std::size_t pos = 0;
+  while (auto m = digits.search(subject, pos)) {
+    found.emplace_back(m->group());
+    pos = m->end();
+  }
+  EXPECT_EQ(found, (std::vector<std::u32string>{U"12", U"345"}));
+  EXPECT_EQ(word.match(subject, 6)->group(), U"cd");
+  EXPECT_EQ(word.sub(U"<\\g<0>>", subject), U"<ab> 12 <cd> 345 <e>");
+  EXPECT_EQ(Subject::trusted(text).view().data(), text.data());
 }
 
 TEST(Regex, PathologicalInputIsNoMatch) {
@@ -151,4 +171,76 @@ TEST(Regex, ConcurrentUse) {
   }
   for (auto& t : ts) t.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+// Former bug: a match pointed at the Regex object, so moving the Regex (into a table, a vector
+// that grows) left the match reading through a dangling pointer.
+TEST(Regex, MatchOutlivesAMoveOfItsRegex) {
+  std::u32string s = U"key=42";
+  std::vector<Regex> table;
+  table.emplace_back(U"(?P<k>[a-z]+)=(?P<v>\\d+)");
+  auto m = table[0].search(s);
+  ASSERT_TRUE(m);
+  for (int k = 0; k < 64; ++k) table.emplace_back(U"x");  // the vector moves its Regexes
+  Regex moved(std::move(table[0]));
+  table.clear();
+  EXPECT_EQ(m->group("v"), U"42");
+  EXPECT_EQ(m->group_index("k"), 1);
+  EXPECT_EQ(m->expand(U"\\g<v>:\\1"), U"42:key");
+  ASSERT_EQ(m->group_names().size(), 2u);
+}
+
+TEST(Regex, GroupAccessIsBoundsChecked) {
+  Regex r(U"(a)(b)?");
+  auto m = r.search(U"a");
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->matched(2));
+  for (int g : {-1, 3, 1 << 30}) {
+    EXPECT_THROW(m->group(g), std::out_of_range) << g;
+    EXPECT_THROW(m->span(g), std::out_of_range) << g;
+    EXPECT_THROW(m->matched(g), std::out_of_range) << g;
+  }
+  EXPECT_THROW(m->group("nope"), std::out_of_range);
+}
+
+// The tail analysis a caller uses to search only the end of a long text (it moved here from the
+// refiner, which keeps its own window sizes).
+TEST(Regex, TailReach) {
+  struct Row {
+    const char32_t* pattern;
+    std::ptrdiff_t longest, behind;  // -1, -1: not tied to the end
+  };
+  const Row rows[] = {
+      {U"好\\Z", 1, 0},
+      {U"(?:好|对的)\\Z", 2, 0},
+      {U"(?:[是对]|(?<![今明])天|没问题)\\Z", 3, 1},
+      {U"a{2,5}\\Z", 5, 0},
+      {U"\\x41\\u4e2d\\N{EM SPACE}\\Z", 3, 0},
+      {U"\\bok\\Z", 2, 1},
+      {U"(?<=abc)d?\\Z", 1, 3},
+      {U"好", -1, -1},            // a match anywhere counts
+      {U"好|对\\Z", -1, -1},      // one alternative is not tied
+      {U".*好\\Z", -1, -1},       // unbounded
+      {U"好+\\Z", -1, -1},
+      {U"a{3,}\\Z", -1, -1},
+      {U"\\A好\\Z", -1, -1},
+      {U"^好\\Z", -1, -1},
+      {U"(好)\\1\\Z", -1, -1},
+      {U"(?i)ok\\Z", -1, -1},     // flags: not read, so not trusted
+  };
+  for (const Row& r : rows) {
+    const auto got = tail_reach(r.pattern);
+    const auto compiled = Regex(r.pattern).tail_reach();
+    if (r.longest < 0) {
+      EXPECT_FALSE(got) << Regex(r.pattern).pattern().size();
+      EXPECT_FALSE(compiled);
+      continue;
+    }
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(compiled);
+    EXPECT_EQ(got->longest, static_cast<std::size_t>(r.longest));
+    EXPECT_EQ(got->behind, static_cast<std::size_t>(r.behind));
+    EXPECT_EQ(compiled->longest, got->longest);
+  }
+  EXPECT_FALSE(Regex(U"a\\Z", X).tail_reach());
 }

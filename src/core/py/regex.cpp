@@ -1,7 +1,8 @@
 // voxtrel._core.Regex: the Python face of core/regex (Python's re semantics on PCRE2).
 //
-// Flags are Python's own values (re.I == _core.I ...), so either may be passed. Matching runs
-// with the GIL released unless a Python callable replaces the matches; an exception raised by
+// Flags are Python's own values (re.I == _core.I ...), so either may be passed. Matching a long
+// subject runs with the GIL released (a short one keeps it: see py/gil.hpp's release_for)
+// unless a Python callable replaces the matches; an exception raised by
 // that callable (KeyboardInterrupt included) propagates unchanged. Pattern errors raise
 // Python's re.error.
 #include <nanobind/stl/optional.h>
@@ -14,6 +15,7 @@
 
 #include "core/py/bind.hpp"
 #include "core/regex.hpp"
+#include "py/gil.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -57,15 +59,22 @@ PyMatch make_match(const vx::re::Match& m, nb::handle string, nb::handle re, con
   return PyMatch{nb::borrow(string), nb::borrow(re), text, m, pos, endpos};
 }
 
+// Python's reading of a group argument: anything with __index__ is a number (a huge one is
+// simply out of range), anything else is looked up as a name; IndexError when there is none.
 int group_arg(const PyMatch& pm, nb::handle g) {
-  const Regex& re = pm.m.re();
-  long idx = -1;
-  if (nb::isinstance<nb::str>(g)) {
-    idx = re.group_index(nb::cast<std::string>(g));
-  } else if (nb::isinstance<nb::int_>(g)) {
-    idx = nb::cast<long>(g);
+  Py_ssize_t idx = -1;
+  if (PyIndex_Check(g.ptr())) {
+    idx = PyNumber_AsSsize_t(g.ptr(), nullptr);
+    if (idx == -1 && PyErr_Occurred()) throw nb::python_error();
+  } else if (nb::isinstance<nb::str>(g)) {
+    Py_ssize_t n = 0;
+    const char* name = PyUnicode_AsUTF8AndSize(g.ptr(), &n);
+    if (name)
+      idx = pm.m.group_index(std::string_view(name, static_cast<std::size_t>(n)));
+    else
+      PyErr_Clear();  // a name no pattern can hold (a lone surrogate)
   }
-  if (idx < 0 || idx > re.groups()) throw nb::index_error("no such group");
+  if (idx < 0 || idx > pm.m.groups()) throw nb::index_error("no such group");
   return static_cast<int>(idx);
 }
 
@@ -80,17 +89,52 @@ nb::object group_text(const PyMatch& pm, int g, nb::handle dflt = nb::none()) {
 struct Subject {
   Text text;
   std::size_t pos, endpos;
+  vx::re::Subject view() const { return vx::re::Subject::trusted(*text); }
+};
+
+// The code points of the last few long subjects, so that a loop of search(text, pos) over one
+// str converts (and checks) it once rather than on every call. Used with the GIL held; an
+// entry holds a reference to its str, so a pointer equal to an entry's is that same, unchanged
+// str. At most kEntries strs are kept alive by it, and each is let go once newer ones push it
+// out. Never freed (it would outlive the interpreter at exit).
+class SubjectCache {
+ public:
+  static constexpr Py_ssize_t kMinLength = 256;  // shorter texts are converted on each call
+  Text get(nb::handle string) {
+    if (PyUnicode_GET_LENGTH(string.ptr()) < kMinLength)
+      return std::make_shared<const std::u32string>(vx::py::to_u32(string));
+    for (auto& e : entries_)
+      if (e.str == string.ptr()) return e.text;
+    auto text = std::make_shared<const std::u32string>(vx::py::to_u32(string));
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    Py_XDECREF(e.str);
+    e.str = string.ptr();
+    Py_INCREF(e.str);
+    e.text = text;
+    return text;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 4;
+  struct Entry {
+    PyObject* str = nullptr;
+    Text text;
+  };
+  Entry entries_[kEntries];
+  std::size_t next_ = 0;
 };
 
 Subject subject(nb::handle string, Py_ssize_t pos, std::optional<Py_ssize_t> endpos) {
-  auto text = std::make_shared<const std::u32string>(vx::py::to_u32(string));
+  static SubjectCache* cache = new SubjectCache;
+  Text text = cache->get(string);
   const auto n = static_cast<Py_ssize_t>(text->size());
   const Py_ssize_t p = std::clamp<Py_ssize_t>(pos, 0, n);
   const Py_ssize_t e = endpos ? std::clamp<Py_ssize_t>(*endpos, 0, n) : n;
   return Subject{std::move(text), static_cast<std::size_t>(p), static_cast<std::size_t>(e)};
 }
 
-using Finder = std::optional<vx::re::Match> (Regex::*)(std::u32string_view, std::size_t,
+using Finder = std::optional<vx::re::Match> (Regex::*)(vx::re::Subject, std::size_t,
                                                        std::size_t) const;
 
 template <Finder F>
@@ -99,8 +143,8 @@ nb::object find_one(nb::pointer_and_handle<Regex> self, nb::str string, Py_ssize
   Subject s = subject(string, pos, endpos);
   std::optional<vx::re::Match> m;
   {
-    nb::gil_scoped_release release;
-    m = (self.p->*F)(*s.text, s.pos, s.endpos);
+    vx::py::release_for release(s.endpos - std::min(s.pos, s.endpos));
+    m = (self.p->*F)(s.view(), s.pos, s.endpos);
   }
   if (!m) return nb::none();
   return nb::cast(make_match(*m, string, self.h, s.text, static_cast<Py_ssize_t>(s.pos),
@@ -120,7 +164,8 @@ std::u32string call_repl(nb::handle fn, const PyMatch& pm) {
 nb::tuple subn(nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str string,
                Py_ssize_t count) {
   const Regex& re = *self.p;
-  auto text = std::make_shared<const std::u32string>(vx::py::to_u32(string));
+  const Subject s = subject(string, 0, std::nullopt);
+  const Text& text = s.text;
   const std::size_t cnt = count < 0 ? 0 : static_cast<std::size_t>(count);
   std::pair<std::u32string, std::size_t> r;
   if (count < 0) {
@@ -128,14 +173,14 @@ nb::tuple subn(nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str stri
     r = {*text, 0};
   } else if (nb::isinstance<nb::str>(repl)) {
     std::u32string tmpl = vx::py::to_u32(repl);
-    nb::gil_scoped_release release;
-    r = re.subn(std::u32string_view(tmpl), *text, cnt);
+    vx::py::release_for release(text->size());
+    r = re.subn(std::u32string_view(tmpl), s.view(), cnt);
   } else if (PyCallable_Check(repl.ptr())) {
     const auto n = static_cast<Py_ssize_t>(text->size());
     std::function<std::u32string(const vx::re::Match&)> fn = [&](const vx::re::Match& m) {
       return call_repl(repl, make_match(m, string, self.h, text, 0, n));
     };
-    r = re.subn(fn, *text, cnt);
+    r = re.subn(fn, s.view(), cnt);
   } else {
     PyErr_Format(PyExc_TypeError, "expected str or callable, %s found",
                  Py_TYPE(repl.ptr())->tp_name);
@@ -157,8 +202,8 @@ nb::list findall(const Regex& re, nb::str string, Py_ssize_t pos,
   Subject s = subject(string, pos, endpos);
   std::vector<vx::re::Match> ms;
   {
-    nb::gil_scoped_release release;
-    ms = re.finditer(*s.text, s.pos, s.endpos);
+    vx::py::release_for release(s.text->size());
+    ms = re.finditer(s.view(), s.pos, s.endpos);
   }
   // Python's shape: whole matches, the one group's text, or a tuple of every group's text.
   const int ng = re.groups();
@@ -188,8 +233,8 @@ nb::list split(const Regex& re, nb::str string, Py_ssize_t maxsplit) {
   }
   std::vector<std::optional<std::u32string_view>> pieces;
   {
-    nb::gil_scoped_release release;
-    pieces = re.split_views(*s.text, static_cast<std::size_t>(maxsplit));
+    vx::py::release_for release(s.text->size());
+    pieces = re.split_views(s.view(), static_cast<std::size_t>(maxsplit));
   }
   for (const auto& p : pieces) out.append(p ? slice(string, *s.text, *p) : nb::none());
   return out;
@@ -250,7 +295,8 @@ void bind_regex(nb::module_& m) {
             for (nb::handle a : args) out.append(group_text(pm, group_arg(pm, a)));
             return nb::tuple(out);
           })
-      .def("__getitem__", [](const PyMatch& pm, nb::handle g) { return group_text(pm, group_arg(pm, g)); })
+      .def("__getitem__", [](const PyMatch& pm, nb::handle g) { return group_text(pm, group_arg(pm, g)); },
+           nb::arg("g").none())
       .def(
           "groups",
           [](const PyMatch& pm, nb::handle dflt) {
@@ -263,7 +309,7 @@ void bind_regex(nb::module_& m) {
           "groupdict",
           [](const PyMatch& pm, nb::handle dflt) {
             nb::dict out;
-            for (const auto& [name, g] : pm.m.re().group_names())
+            for (const auto& [name, g] : pm.m.group_names())
               out[nb::str(name.c_str())] = group_text(pm, g, dflt);
             return out;
           },
@@ -274,16 +320,16 @@ void bind_regex(nb::module_& m) {
             auto [s, e] = pm.m.span(group_arg(pm, g));
             return nb::make_tuple(s, e);
           },
-          "group"_a = 0)
+          nb::arg("group").none() = 0)
       .def(
           "start", [](const PyMatch& pm, nb::handle g) { return pm.m.span(group_arg(pm, g)).first; },
-          "group"_a = 0)
+          nb::arg("group").none() = 0)
       .def(
           "end", [](const PyMatch& pm, nb::handle g) { return pm.m.span(group_arg(pm, g)).second; },
-          "group"_a = 0)
+          nb::arg("group").none() = 0)
       .def(
           "expand",
-          [](const PyMatch& pm, const std::u32string& tmpl) { return pm.m.re().expand(pm.m, tmpl); },
+          [](const PyMatch& pm, const std::u32string& tmpl) { return pm.m.expand(tmpl); },
           "template"_a)
       .def_prop_ro("lastindex",
                    [](const PyMatch& pm) -> nb::object {
@@ -292,7 +338,7 @@ void bind_regex(nb::module_& m) {
                    })
       .def_prop_ro("lastgroup",
                    [](const PyMatch& pm) -> nb::object {
-                     for (const auto& [name, g] : pm.m.re().group_names())
+                     for (const auto& [name, g] : pm.m.group_names())
                        if (g == pm.m.lastindex()) return nb::str(name.c_str());
                      return nb::none();
                    })
@@ -324,8 +370,8 @@ void bind_regex(nb::module_& m) {
             Subject s = subject(string, pos, endpos);
             std::vector<vx::re::Match> ms;
             {
-              nb::gil_scoped_release release;
-              ms = self.p->finditer(*s.text, s.pos, s.endpos);
+              vx::py::release_for release(s.text->size());
+              ms = self.p->finditer(s.view(), s.pos, s.endpos);
             }
             nb::list out;
             for (const auto& m : ms)

@@ -77,7 +77,7 @@ const Table& table() {
   return t;
 }
 
-bool is_han(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
+using text::is_content_han;
 
 // jieba's word characters: its pattern [\u4E00-\u9FD5a-zA-Z0-9+#&\._%\-].
 bool is_word_char(char32_t c) {
@@ -164,7 +164,7 @@ bool is_everyday_node(std::uint32_t node, std::size_t length) {
 bool everyday_span(std::u32string_view text, Span s) {
   const std::u32string_view w = text.substr(s.first, s.second - s.first);
   for (char32_t c : w)
-    if (!is_han(c)) return false;
+    if (!is_content_han(c)) return false;
   const std::uint32_t node = table().find(w);
   return node != 0 && is_everyday_node(node, w.size());
 }

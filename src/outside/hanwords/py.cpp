@@ -4,8 +4,9 @@
 #include <nanobind/stl/vector.h>
 
 #include "outside/hanwords/hanwords.hpp"
-#include "py/module.hpp"
 #include "py/cast.hpp"
+#include "py/gil.hpp"
+#include "py/module.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -37,7 +38,7 @@ VX_MODULE(hanwords, m) {
   m.def(
       "word_spans",
       [](std::u32string_view text) {
-        nb::gil_scoped_release release;
+        vx::py::release_for release(text.size());
         return hw::word_spans(text);
       },
       "text"_a, "The (start, end) spans of the words of jieba.cut(text, HMM=False), in order.");

@@ -98,10 +98,8 @@ int plain_digit(char32_t c) noexcept {
   }
 }
 
-bool is_ascii_digit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
-bool is_ascii_letter(char32_t c) noexcept {
-  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
-}
+using text::is_ascii_digit;
+using text::is_ascii_letter;
 int nd_value(char32_t c) noexcept {  // value of a Unicode decimal digit (Nd), else -1
   if (is_ascii_digit(c)) return static_cast<int>(c - U'0');
   if (c < 0x80) return -1;

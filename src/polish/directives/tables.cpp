@@ -13,6 +13,9 @@
 namespace vx::directives {
 namespace {
 
+// The module's logger, which hears of a pattern's limit hit.
+constexpr std::string_view kLogger = "voxtrel.polish.directives";
+
 using Id = vx::sealed::directives::Id;
 
 u32 piece(const Opener& open, Id id) { return open(static_cast<std::size_t>(id)); }
@@ -68,7 +71,7 @@ std::vector<EmojiWord> emoji_words(const Opener& open) {
   rows.reserve(std::size(kRows));
   for (const Row& r : kRows) {
     u32 pattern = r.plain ? u32(r.plain) : piece(open, r.stored);  // stored rows open in order
-    rows.push_back({Regex(pattern), u32(r.emoji)});
+    rows.push_back({Regex(pattern, vx::re::NONE, kLogger), u32(r.emoji)});
   }
   return rows;
 }
@@ -199,7 +202,7 @@ Tables::Tables(const Opener& open)
       concise([&] {
         u32 mid = piece(open, Id::kConciseMid);
         u32 end = piece(open, Id::kConciseEnd);
-        return Regex(U"^(?:把|将)?(?P<ref>" + ref + mid + ref + end);
+        return Regex(U"^(?:把|将)?(?P<ref>" + ref + mid + ref + end, vx::re::NONE, kLogger);
       }()),
       concise_ref(group(concise, "ref")),
       concise_ref2(group(concise, "ref2")),
@@ -218,7 +221,7 @@ Tables::Tables(const Opener& open)
       list([&] {
         u32 head = piece(open, Id::kListHead);
         u32 end = piece(open, Id::kListEnd);
-        return Regex(head + ref + end);
+        return Regex(head + ref + end, vx::re::NONE, kLogger);
       }()),
       list_ref(group(list, "ref")),
       bare_ok(piece(open, Id::kBareOk)),

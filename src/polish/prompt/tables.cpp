@@ -10,6 +10,9 @@
 namespace vx::prompt {
 namespace {
 
+// The module's logger, which hears of a pattern's limit hit.
+constexpr std::string_view kLogger = "voxtrel.polish.prompt";
+
 namespace sealed = vx::sealed::prompt;
 
 const u32& at(const std::vector<u32>& opened, Sealed id) {
@@ -49,7 +52,7 @@ Tables build(const std::vector<u32>& o, std::filesystem::path dir, Hooks hooks) 
        {U"other", U"其他"}},
       {{U"translate", e(Sealed::kTaskNounTranslate)}},
       e(Sealed::kDefaultTaskNoun),
-      vx::re::Regex(U"<(/?)(dictation|before_cursor|after_cursor)>", vx::re::I),
+      vx::re::Regex(U"<(/?)(dictation|before_cursor|after_cursor)>", vx::re::I, kLogger),
       e(Sealed::kSegmentNote),
       e(Sealed::kSegmentListStart),
       e(Sealed::kSegmentListGoesOn),
@@ -61,14 +64,14 @@ Tables build(const std::vector<u32>& o, std::filesystem::path dir, Hooks hooks) 
         {{U"她", e(Sealed::kPronounTranslateShe)},
          {U"他", e(Sealed::kPronounTranslateHe)},
          {U"", e(Sealed::kPronounTranslateNone)}}}},
-      vx::re::Regex(U"[\\u4e00-\\u9fffA-Za-z0-9]"),
+      vx::re::Regex(U"[\\u4e00-\\u9fffA-Za-z0-9]", vx::re::NONE, kLogger),
       e(Sealed::kOnlyTranslateNote),
-      vx::re::Regex(e(Sealed::kShortFillers)),
+      vx::re::Regex(e(Sealed::kShortFillers), vx::re::NONE, kLogger),
       e(Sealed::kShortKeepNote),
       e(Sealed::kLongformFillerNote),
       e(Sealed::kLongformStructureNote),
       e(Sealed::kOrdinalParagraphsNote),
-      vx::re::Regex(e(Sealed::kItemOrdinal)),
+      vx::re::Regex(e(Sealed::kItemOrdinal), vx::re::NONE, kLogger),
       std::move(hooks),
   };
 }

@@ -8,7 +8,7 @@
 
 namespace vx::refiner {
 
-BreakTables BreakTables::build() { return BreakTables{Regex(U"[。！？]")}; }
+BreakTables BreakTables::build() { return BreakTables{rx(U"[。！？]")}; }
 
 u32 restore_sentence_breaks(u32v text, u32v raw) {
   const Regex& sentence_end = tables().breaks.sentence_end;

@@ -18,10 +18,10 @@ std::size_t non_space_count(u32v s) {
 ChatTables ChatTables::build(const SealedTexts& sealed, const CommonTables& common) {
   const u32& closers = common.closers;
   return ChatTables{
-      Regex(U"(?<!。)。(?![。" + closers + U"])|[？！]+(?![" + closers + U"])"),
-      Regex(U"(?:[，、：；？！…~～。]|[？！…。][" + closers + U"]+)$"),
-      Regex(sealed[Id::kEnumContinues]),
-      Regex(U"\\n\\s*\\n"),
+      rx(U"(?<!。)。(?![。" + closers + U"])|[？！]+(?![" + closers + U"])"),
+      rx(U"(?:[，、：；？！…~～。]|[？！…。][" + closers + U"]+)$"),
+      rx(sealed[Id::kEnumContinues]),
+      rx(U"\\n\\s*\\n"),
   };
 }
 

@@ -8,11 +8,11 @@ namespace vx::refiner {
 
 EndTables EndTables::build(const SealedTexts& sealed) {
   return EndTables{
-      Regex(sealed[Id::kQuestionEnd]),
-      Regex(sealed[Id::kAskBack]),
+      rx(sealed[Id::kQuestionEnd]),
+      rx(sealed[Id::kAskBack]),
       // Only the first mark of a run may start a match: from every mark of a long run that is
       // not at the end it would fail again at every mark (quadratic); the match is the same.
-      Regex(U"(?<![，,、；;])[，,、；;]+\\s*$"),
+      rx(U"(?<![，,、；;])[，,、；;]+\\s*$"),
   };
 }
 

@@ -26,206 +26,31 @@ constexpr char32_t kDeAfterRenhe[] = U"(?<=任何)的";
 
 bool is_blank(u32v s) { return vx::text::strip(s).empty(); }
 
-// ---- bounds of a pattern text -------------------------------------------------------------
-
-constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
-
-std::size_t mul(std::size_t a, std::size_t b) {
-  if (a == 0 || b == 0) return 0;
-  if (a == kUnbounded || b == kUnbounded || a > kUnbounded / b) return kUnbounded;
-  return a * b;
-}
-std::size_t add(std::size_t a, std::size_t b) {
-  if (a == kUnbounded || b == kUnbounded || a > kUnbounded - b) return kUnbounded;
-  return a + b;
-}
-
-bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 }  // namespace
 
-// A small reader of Python pattern syntax that computes the longest possible match. It gives up
-// (false) on anything it does not know for sure.
 bool tied_to_end(u32v p) {
-  struct Frame {
-    std::size_t best = 0;  // longest finished alternative
-    std::size_t cur = 0;   // current alternative
-    int kind = 0;          // 0 group, 1 look-ahead, 2 look-behind
-  };
-  std::vector<Frame> stack(1);
-  std::size_t last_atom = 0;  // length of the atom a quantifier would apply to
-  bool have_atom = false;
-  bool last_top_is_end = false;  // the last thing at the top level was \Z
-  const std::size_t n = p.size();
-  std::size_t i = 0;
-  auto atom = [&](std::size_t len) {
-    stack.back().cur = add(stack.back().cur, len);
-    last_atom = len;
-    have_atom = true;
-    if (stack.size() == 1) last_top_is_end = false;
-  };
-  auto zero = [&] {  // an assertion: nothing to repeat
-    have_atom = false;
-    if (stack.size() == 1) last_top_is_end = false;
-  };
-  while (i < n) {
-    const char32_t c = p[i];
-    if (c == U'\\') {
-      if (i + 1 >= n) return false;
-      const char32_t e = p[i + 1];
-      i += 2;
-      if (e == U'A' || e == U'G') return false;
-      if (is_digit(e)) return false;  // back-reference or octal: give up
-      if (e == U'Z' || e == U'z') {
-        zero();
-        if (stack.size() == 1) last_top_is_end = true;
-        continue;
-      }
-      if (e == U'b' || e == U'B') {
-        zero();
-        continue;
-      }
-      if (e == U'N') {  // \N{NAME}
-        if (i >= n || p[i] != U'{') return false;
-        const std::size_t close = p.find(U'}', i);
-        if (close == u32v::npos) return false;
-        i = close + 1;
-      } else if (e == U'u') {
-        i += 4;
-      } else if (e == U'U') {
-        i += 8;
-      } else if (e == U'x') {
-        i += 2;
-      }
-      if (i > n) return false;
-      atom(1);
-      continue;
-    }
-    if (c == U'[') {
-      std::size_t j = i + 1;
-      if (j < n && p[j] == U'^') ++j;
-      if (j < n && p[j] == U']') ++j;
-      while (j < n && p[j] != U']') j += (p[j] == U'\\') ? 2 : 1;
-      if (j >= n) return false;
-      i = j + 1;
-      atom(1);
-      continue;
-    }
-    if (c == U'(') {
-      Frame f;
-      std::size_t j = i + 1;
-      if (j < n && p[j] == U'?') {
-        const u32v rest = p.substr(j + 1);
-        if (rest.starts_with(U":")) {
-          j += 2;
-        } else if (rest.starts_with(U"P<")) {
-          const std::size_t close = p.find(U'>', j);
-          if (close == u32v::npos) return false;
-          j = close + 1;
-        } else if (rest.starts_with(U"=") || rest.starts_with(U"!")) {
-          f.kind = 1;
-          j += 2;
-        } else if (rest.starts_with(U"<=") || rest.starts_with(U"<!")) {
-          f.kind = 2;
-          j += 3;
-        } else {
-          return false;  // flags, comments, named back-references, conditionals: give up
-        }
-      }
-      stack.push_back(f);
-      have_atom = false;
-      i = j;
-      continue;
-    }
-    if (c == U')') {
-      if (stack.size() == 1) return false;
-      Frame f = stack.back();
-      stack.pop_back();
-      const std::size_t len = std::max(f.best, f.cur);
-      ++i;
-      if (f.kind == 2 && len > kAnswerContext) return false;
-      if (f.kind != 0) {
-        zero();
-      } else {
-        atom(len);
-      }
-      continue;
-    }
-    if (c == U'|') {
-      if (stack.size() == 1) return false;  // a top-level alternative need not reach the end
-      Frame& f = stack.back();
-      f.best = std::max(f.best, f.cur);
-      f.cur = 0;
-      have_atom = false;
-      ++i;
-      continue;
-    }
-    if (c == U'*' || c == U'+') return false;
-    if (c == U'?') {
-      ++i;
-      if (i < n && (p[i] == U'?' || p[i] == U'+')) ++i;
-      have_atom = false;
-      continue;
-    }
-    if (c == U'{') {
-      std::size_t j = i + 1, lo = 0, hi = 0;
-      bool any = false;
-      while (j < n && is_digit(p[j])) lo = lo * 10 + (p[j++] - U'0'), any = true;
-      hi = lo;
-      if (j < n && p[j] == U',') {
-        ++j;
-        bool any_hi = false;
-        hi = 0;
-        while (j < n && is_digit(p[j])) hi = hi * 10 + (p[j++] - U'0'), any_hi = true;
-        if (!any_hi) return false;  // {n,}: unbounded
-        any = true;
-      }
-      if (!any || j >= n || p[j] != U'}') {  // a literal "{"
-        atom(1);
-        ++i;
-        continue;
-      }
-      if (!have_atom) return false;
-      // The atom is already counted once; count it up to hi times.
-      Frame& f = stack.back();
-      if (hi == 0) return false;
-      f.cur = add(f.cur, mul(last_atom, hi - 1));
-      i = j + 1;
-      if (i < n && (p[i] == U'?' || p[i] == U'+')) ++i;
-      have_atom = false;
-      continue;
-    }
-    if (c == U'^') return false;
-    if (c == U'$') {
-      zero();
-      ++i;
-      continue;
-    }
-    atom(1);  // a literal or "."
-    ++i;
-  }
-  if (stack.size() != 1 || !last_top_is_end) return false;
-  const std::size_t len = std::max(stack[0].best, stack[0].cur);
-  return len <= kAnswerReach;
+  const auto reach = vx::re::tail_reach(p);
+  return reach && reach->longest <= kAnswerReach && reach->behind <= kAnswerContext;
 }
 
 FillerTables FillerTables::build(const SealedTexts& sealed) {
   // In the module's load order.
-  Regex lead_pause(sealed[Id::kLeadPause]);
-  Regex answer_head(sealed[Id::kAnswerHead]);
-  Regex tail_hum(kTailHum);
-  Regex lead_nage(sealed[Id::kLeadNage]);
+  Regex lead_pause = rx(sealed[Id::kLeadPause]);
+  Regex answer_head = rx(sealed[Id::kAnswerHead]);
+  Regex tail_hum = rx(kTailHum);
+  Regex lead_nage = rx(sealed[Id::kLeadNage]);
   std::vector<SpokenExtra> extras;
-  extras.push_back({Regex(sealed[Id::kSpokenExtras1]), U""});
-  extras.push_back({Regex(sealed[Id::kSpokenExtras2]), U"如果"});
-  extras.push_back({Regex(sealed[Id::kSpokenExtras3]), U"需要"});
-  extras.push_back({Regex(kDeBeforeHuozhe), U""});
-  extras.push_back({Regex(kDeAfterRenhe), U""});
-  extras.push_back({Regex(sealed[Id::kSpokenExtras6]), U"或者"});
-  extras.push_back({Regex(sealed[Id::kSpokenExtras7]), U"这"});
-  Regex medial(sealed[Id::kMedialParticle]);
-  Regex answer_before(sealed[Id::kAnswerBeforeParticle]);
-  Regex topic(sealed[Id::kTopicZhege]);
+  extras.push_back({rx(sealed[Id::kSpokenExtras1]), U""});
+  extras.push_back({rx(sealed[Id::kSpokenExtras2]), U"如果"});
+  extras.push_back({rx(sealed[Id::kSpokenExtras3]), U"需要"});
+  extras.push_back({rx(kDeBeforeHuozhe), U""});
+  extras.push_back({rx(kDeAfterRenhe), U""});
+  extras.push_back({rx(sealed[Id::kSpokenExtras6]), U"或者"});
+  extras.push_back({rx(sealed[Id::kSpokenExtras7]), U"这"});
+  Regex medial = rx(sealed[Id::kMedialParticle]);
+  Regex answer_before = rx(sealed[Id::kAnswerBeforeParticle]);
+  Regex topic = rx(sealed[Id::kTopicZhege]);
   const bool tied = tied_to_end(sealed[Id::kAnswerBeforeParticle]);
   return FillerTables{std::move(lead_pause), std::move(answer_head), std::move(tail_hum),
                       std::move(lead_nage),  std::move(extras),      std::move(medial),

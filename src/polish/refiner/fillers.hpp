@@ -76,9 +76,8 @@ inline constexpr std::size_t kAnswerReach = 48;
 inline constexpr std::size_t kAnswerContext = 32;
 
 // Whether every match of the pattern text `source` ends at the end of its subject and is at
-// most kAnswerReach characters long, with look-behinds of at most kAnswerContext: it ends in
-// \Z outside any group and any top-level alternative, holds no \A, ^, back-reference or
-// unbounded repeat, and its longest match is short enough. False whenever in doubt.
+// most kAnswerReach characters long, with look-behinds of at most kAnswerContext (the pattern
+// analysis is core/regex's tail_reach). False whenever in doubt.
 bool tied_to_end(u32v source);
 
 u32 drop_leading_filler(const FillerTables& t, u32v text);

@@ -7,12 +7,12 @@ namespace vx::refiner {
 
 HomophoneTables HomophoneTables::build(const SealedTexts& sealed) {
   std::vector<Rule> sure;
-  sure.push_back({Regex(sealed[Id::kSureHomophones1]), U"再\\1一下"});
-  sure.push_back({Regex(sealed[Id::kSureHomophones2]), U"提前订\\1"});
-  sure.push_back({Regex(sealed[Id::kSureHomophones3]), U"订\\1"});
-  sure.push_back({Regex(sealed[Id::kSureHomophones4]), U"订\\1\\2\\3"});
-  return HomophoneTables{std::move(sure), Regex(sealed[Id::kJiSure]), Regex(sealed[Id::kJiNote]),
-                         Regex(sealed[Id::kNoteCues]), Regex(sealed[Id::kMailCues])};
+  sure.push_back({rx(sealed[Id::kSureHomophones1]), U"再\\1一下"});
+  sure.push_back({rx(sealed[Id::kSureHomophones2]), U"提前订\\1"});
+  sure.push_back({rx(sealed[Id::kSureHomophones3]), U"订\\1"});
+  sure.push_back({rx(sealed[Id::kSureHomophones4]), U"订\\1\\2\\3"});
+  return HomophoneTables{std::move(sure), rx(sealed[Id::kJiSure]), rx(sealed[Id::kJiNote]),
+                         rx(sealed[Id::kNoteCues]), rx(sealed[Id::kMailCues])};
 }
 
 u32 fix_sure_homophones(u32v text) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/text.hpp"
 #include "polish/refiner/refiner.hpp"
 #include "polish/refiner/tables.hpp"
 
@@ -11,8 +12,7 @@ namespace {
 
 // A character of an e-mail address's local part.
 bool local_part(char32_t c) {
-  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
-         c == U'.' || c == U'_' || c == U'%' || c == U'+' || c == U'-';
+  return text::is_ascii_alnum(c) || c == U'.' || c == U'_' || c == U'%' || c == U'+' || c == U'-';
 }
 
 // _OPAQUE's seven alternatives. A run of e-mail local-part characters is tried as an address
@@ -35,8 +35,8 @@ u32 opaque_source(const u32& stop, bool guarded) {
 }  // namespace
 
 OpaqueTables OpaqueTables::build(const CommonTables& common) {
-  return OpaqueTables{Regex(opaque_source(common.stop, true), re::S),
-                      Regex(opaque_source(common.stop, false), re::S)};
+  return OpaqueTables{rx(opaque_source(common.stop, true), re::S),
+                      rx(opaque_source(common.stop, false), re::S)};
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -47,6 +47,7 @@ std::vector<Span> opaque_spans(u32v text) {
   // Every span holds a backtick, a slash, an "@", a backslash or begins with "www.": a text
   // with none of them (most dictations) has no span, and is not scanned.
   if (text.find_first_of(U"`/@\\") == u32v::npos && text.find(U"www.") == u32v::npos) return spans;
+  const re::Subject subject(text);  // checked once for every scan below
   std::size_t pos = 0;
   for (;;) {
     // The guarded scan gives the spans of the plain scan, except where a span ends inside a
@@ -55,7 +56,7 @@ std::vector<Span> opaque_spans(u32v text) {
     // alternative unguarded, anchored at that offset, then scan on.
     std::size_t resume = kNone;
     t.opaque.each(
-        text,
+        subject,
         [&](const re::Match& m) {
           spans.emplace_back(m.start(), m.end());
           const std::size_t end = m.end();
@@ -68,7 +69,7 @@ std::vector<Span> opaque_spans(u32v text) {
         pos);
     if (resume == kNone) return spans;
     pos = resume;
-    if (auto m = t.opaque_at.match(text, pos); m && m->end() > m->start()) {
+    if (auto m = t.opaque_at.match(subject, pos); m && m->end() > m->start()) {
       spans.emplace_back(m->start(), m->end());
       pos = m->end();
     }

@@ -13,6 +13,7 @@
 #include "py/module.hpp"
 #include "py/sealed.hpp"
 #include "py/cast.hpp"
+#include "py/gil.hpp"
 #include "sealed/refiner.hpp"
 
 namespace nb = nanobind;
@@ -72,7 +73,11 @@ VX_MODULE(refiner, m) {
   m.attr("OPENER_MIN_BODY") = rf::OPENER_MIN_BODY;
 
   // Unwrapping.
-  m.def("clean", vx::py::typed<&rf::clean>, "text"_a, "strip_wrappers"_a = true, kNoGil);
+  // Short calls keep the GIL: taking it back from other threads would cost more than the work.
+  m.def("clean", [](const u32& text, vx::py::Flag strip_wrappers) {
+    vx::py::release_for nogil(text.size());
+    return rf::clean(text, strip_wrappers);
+  }, "text"_a, "strip_wrappers"_a = true);
   m.def("wrapped_start", &rf::wrapped_start, "text"_a, kNoGil);
   m.def("_unwrap", &rf::unwrap, "text"_a, kNoGil);
   m.def("_strip_fence", &rf::strip_fence, "text"_a, kNoGil);

@@ -53,14 +53,14 @@ SpacingTables SpacingTables::build(const CommonTables& c) {
   const u32& han = c.han;
   const u32& alnum = c.alnum;
   return SpacingTables{
-      Regex(U"(?<=[" + han + U"])(?:[,?!:;]+|\\.(?![." + alnum + U"]))[ \\t]*"),
-      Regex(U"(?<=[" + han + U"])[ \\t]+(?=[" + alnum + U"])|(?<=[" + alnum +
+      rx(U"(?<=[" + han + U"])(?:[,?!:;]+|\\.(?![." + alnum + U"]))[ \\t]*"),
+      rx(U"(?<=[" + han + U"])[ \\t]+(?=[" + alnum + U"])|(?<=[" + alnum +
             U"%‰°℃])[ \\t]+(?=[" + han + U"])"),
-      Regex(U"(?<=[" + han + U"])(?<![" + c.cn_numeral + U"])[ \\t]+(?=[" + alnum +
+      rx(U"(?<=[" + han + U"])(?<![" + c.cn_numeral + U"])[ \\t]+(?=[" + alnum +
             U"])|(?<=[" + alnum + U"%‰°℃])[ \\t]+(?=[" + han + U"])(?![" + c.cn_numeral +
             U"])"),
-      Regex(U"(?<![" + alnum + U"])#[^\\s" + c.stop + U",;!?#]+"),
-      Regex(U"(?<=[" + han + U"])[ \\t]*(?=[" + alnum + U"]|[$¥€£+\\-]\\d)|(?<=[" + alnum +
+      rx(U"(?<![" + alnum + U"])#[^\\s" + c.stop + U",;!?#]+"),
+      rx(U"(?<=[" + han + U"])[ \\t]*(?=[" + alnum + U"]|[$¥€£+\\-]\\d)|(?<=[" + alnum +
             U"%‰°℃])[ \\t]*(?=[" + han + U"])"),
   };
 }

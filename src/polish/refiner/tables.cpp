@@ -15,8 +15,8 @@ CommonTables CommonTables::build(const SealedTexts& sealed) {
       U"，。？！；：、“”‘’（）《》【】",
       sealed[Id::kCnNumeral],
       U"”’」』）)】》",
-      Regex(U"[" + han + U"]"),
-      Regex(U"[ \\t]*(?:\\d{1,3}[.、)）](?!\\d)|[（(]\\d{1,3}[)）]|[-•*·][ \\t])"),
+      rx(U"[" + han + U"]"),
+      rx(U"[ \\t]*(?:\\d{1,3}[.、)）](?!\\d)|[（(]\\d{1,3}[)）]|[-•*·][ \\t])"),
   };
 }
 

@@ -45,6 +45,11 @@ namespace vx::refiner {
 
 using Regex = vx::re::Regex;
 
+// A pattern of the module: a match-limit hit is reported through the module's logger.
+inline Regex rx(u32v pattern, unsigned flags = vx::re::NONE) {
+  return Regex(pattern, flags, "voxtrel.polish.refiner");
+}
+
 // The four outside number rewrites, applied in this order by the pipeline.
 struct NumberRewrites {
   std::function<u32(u32v)> write_digits, spell_digits, group_mobile, half_hour;

@@ -64,16 +64,16 @@ UnwrapTables UnwrapTables::build(const SealedTexts& sealed) {
   return UnwrapTables{
       // The info line after the opening backticks is a language name (one word of letters,
       // digits and +-#._) or nothing; any other first line is the reply's own text.
-      Regex(U"\\A```(?:[ \\t]*[A-Za-z0-9+\\-#._]*[ \\t]*\\n)?(?P<body>.*?)\\n?```\\Z", re::S),
-      Regex(sealed[Id::kLabel], re::I),
-      Regex(U"[\\u200b\\u200e\\u200f\\u2060\\ufeff]"),
+      rx(U"\\A```(?:[ \\t]*[A-Za-z0-9+\\-#._]*[ \\t]*\\n)?(?P<body>.*?)\\n?```\\Z", re::S),
+      rx(sealed[Id::kLabel], re::I),
+      rx(U"[\\u200b\\u200e\\u200f\\u2060\\ufeff]"),
       // Tried only from the first blank of a run: from inside a long run that is not at a
       // line end it would fail again at every blank (quadratic); the matches are the same.
-      Regex(U"(?<![ \\t\\N{NO-BREAK SPACE}\\N{IDEOGRAPHIC SPACE}])"
+      rx(U"(?<![ \\t\\N{NO-BREAK SPACE}\\N{IDEOGRAPHIC SPACE}])"
             U"[ \\t\\N{NO-BREAK SPACE}\\N{IDEOGRAPHIC SPACE}]+$",
             re::M),
-      Regex(U"(?<=\\S)[ \\t\\N{NO-BREAK SPACE}]{2,}"),
-      Regex(U"\\n{3,}"),
+      rx(U"(?<=\\S)[ \\t\\N{NO-BREAK SPACE}]{2,}"),
+      rx(U"\\n{3,}"),
   };
 }
 
@@ -105,29 +105,47 @@ u32 unwrap(u32v text) {
   }
 }
 
+// `s` without white space at either end, in place: no second copy of a long text.
+u32 stripped(u32&& s) {
+  const u32v kept = vx::text::strip(s);
+  const auto first = static_cast<std::size_t>(kept.data() - s.data());
+  s.resize(first + kept.size());
+  s.erase(0, first);
+  return std::move(s);
+}
+
 // The blanks and line breaks of a code block are the code's own: tidying skips every span.
 u32 tidy_whitespace(u32v text) {
   const UnwrapTables& t = tables().unwrap;
   u32 out = sub_outside_opaque(t.line_end_space, U"", text);
   out = sub_outside_opaque(t.space_run, U" ", out);
   out = sub_outside_opaque(t.blank_lines, U"\n\n", out);
-  return u32(vx::text::strip(out));
+  return stripped(std::move(out));
 }
 
 u32 clean(u32v text, bool strip_wrappers) {
-  u32 visible = tables().unwrap.invisible.sub(U"", text);
-  // "\r\n" becomes "\n"; every other "\r" becomes "\n" too.
+  // One pass: the invisible characters go, then "\r\n" becomes "\n" and every other "\r"
+  // becomes "\n" too (a "\r" and a "\n" with only invisible characters between are one break).
   u32 out;
-  out.reserve(visible.size());
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (visible[i] == U'\r') {
-      out.push_back(U'\n');
-      if (i + 1 < visible.size() && visible[i + 1] == U'\n') ++i;
-    } else {
-      out.push_back(visible[i]);
+  out.reserve(text.size());
+  bool after_cr = false;
+  const auto keep = [&](u32v piece) {
+    for (char32_t c : piece) {
+      if (c == U'\n' && after_cr) {
+        after_cr = false;
+        continue;
+      }
+      after_cr = c == U'\r';
+      out.push_back(after_cr ? U'\n' : c);
     }
-  }
-  return tidy_whitespace(strip_wrappers ? unwrap(out) : u32(vx::text::strip(out)));
+  };
+  std::size_t last = 0;
+  tables().unwrap.invisible.each(text, [&](const vx::re::Match& m) {
+    keep(text.substr(last, m.start() - last));
+    last = m.end();
+  });
+  keep(text.substr(last));
+  return tidy_whitespace(strip_wrappers ? unwrap(out) : stripped(std::move(out)));
 }
 
 bool wrapped_start(u32v text) {

@@ -31,6 +31,8 @@ bool has_enumeration(u32v raw) {
 u32v tail(u32v s, std::size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; }
 
 LoadOnce<Tables> g_tables;
+// The module's logger: a pattern's match-limit hit is reported under it.
+constexpr std::string_view kLogger = "voxtrel.polish.register";
 
 }  // namespace
 
@@ -110,15 +112,18 @@ bool chat_lists(u32v raw, const SeparatorOpener& open_separator) {
 }
 
 const Tables& install(const u32& ordinals, const u32& report_head) {
-  return g_tables.install("voxtrel.polish.register", [&] {
-    return Tables{vx::re::Regex(ordinals), vx::re::Regex(report_head)};
+  return g_tables.install(kLogger, [&] {
+    return Tables{vx::re::Regex(ordinals, vx::re::NONE, kLogger),
+                  vx::re::Regex(report_head, vx::re::NONE, kLogger)};
   });
 }
 
 const Tables& tables() {
   return g_tables.get([] {
-    return Tables{vx::re::Regex(vx::assets::open_sealed(sealed::entry(sealed::Id::kOrdinals))),
-                  vx::re::Regex(vx::assets::open_sealed(sealed::entry(sealed::Id::kReportHead)))};
+    return Tables{vx::re::Regex(vx::assets::open_sealed(sealed::entry(sealed::Id::kOrdinals)),
+                                vx::re::NONE, kLogger),
+                  vx::re::Regex(vx::assets::open_sealed(sealed::entry(sealed::Id::kReportHead)),
+                                vx::re::NONE, kLogger)};
   });
 }
 

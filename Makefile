@@ -22,6 +22,7 @@ demo: setup
 	$(PY) scripts/demo.py
 
 bench: setup
+	bash scripts/build $(BUILD) -DVOXTREL_BENCH=ON $(CMAKE_ARGS)
 	for b in bench/bench_*.py; do echo "== $$b"; $(PY) $$b || exit 1; done
 
 clean:

@@ -1,4 +1,5 @@
 import os
+import sys
 
 from hypothesis import settings
 
@@ -6,3 +7,6 @@ from hypothesis import settings
 settings.register_profile("ci", max_examples=400, deadline=None)
 settings.register_profile("dev", max_examples=120, deadline=None)
 settings.load_profile("ci" if os.environ.get("CI") else "dev")
+
+# tests/helpers.py, importable from every test folder.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

@@ -8,6 +8,7 @@ import time
 
 import pytest
 
+from helpers import in_threads
 from voxtrel import net
 from voxtrel.polish import ark
 
@@ -223,11 +224,7 @@ def test_clones_have_their_own_connections(plain_service):
     def work(k):
         for _ in range(5):
             results.append(k.chat("m", "s", "u").text)
-    threads = [threading.Thread(target=work, args=(k,)) for k in [c, *clones]]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(work, args=[c, *clones])
     assert results == ["好"] * 20
     assert all(k._transport._connections_opened() == 1 for k in [c, *clones])
 

@@ -10,6 +10,7 @@ import threading
 
 import pytest
 
+from helpers import in_threads
 import voxtrel
 import voxtrel.assets as assets
 from voxtrel import _core, _sealring, usage
@@ -272,11 +273,7 @@ def test_concurrent_opening_gives_the_same_texts():
         except BaseException as e:  # reported below
             errors.append(e)
 
-    threads = [threading.Thread(target=work, args=(k,)) for k in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(work, args=range(8))
     assert not errors
     assert len(results) == 8 * 300 and all(r == expected for r in results)
 

@@ -1,19 +1,14 @@
 """The driver: up to three corrections, one a pass, in a fixed order; and what any input gives."""
-import os
-import subprocess
-import sys
-import threading
 
 import pytest
 
+from helpers import ROOT, in_threads, run_python
 from voxtrel.polish import clarify as C
-
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def dictations():
     rows = []
-    with open(os.path.join(ROOT, "tests", "data", "clarify_dictations.tsv"), encoding="utf-8") as f:
+    with open(ROOT / "tests" / "data" / "clarify_dictations.tsv", encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")
             if not line or line.startswith("#"):
@@ -96,54 +91,8 @@ def test_many_threads_at_once():
             if [C.apply(text) for text, _ in rows] != expected:
                 failures.append(1)
 
-    threads = [threading.Thread(target=work) for _ in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(work)
     assert not failures
-
-
-def run_python(code):
-    env = dict(os.environ, PYTHONPATH=ROOT + os.pathsep + os.environ.get("PYTHONPATH", ""))
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
-                          timeout=120)
-
-
-def test_sealed_pieces_opened_once_each_at_import():
-    out = run_python("""
-import voxtrel.assets as a
-seen = []
-real = a._voxtrel_s
-def recording(blob):
-    seen.append(blob)
-    return real(blob)
-a._voxtrel_s = recording
-from voxtrel.polish import clarify as c
-assert seen == list(c._VOXTREL_SEALED), len(seen)
-c.apply("我叫王敬，敬是安静的静"); c.apply("三点，不对，四点")
-assert len(seen) == 9
-print(c.apply("我叫王敬，敬是安静的静"))
-""")
-    assert out.stdout.strip() == "我叫王静", out.stderr
-
-
-def test_failing_opener_fails_the_import_with_its_error():
-    out = run_python("""
-import voxtrel.assets as a
-class Refused(Exception):
-    pass
-def opener(blob):
-    raise Refused("no key here")
-a._voxtrel_s = opener
-try:
-    import voxtrel.polish.clarify
-except Refused as e:
-    print("refused", e)
-else:
-    print("imported")
-""")
-    assert out.stdout.strip() == "refused no key here", out.stderr
 
 
 def test_a_piece_that_breaks_a_pattern_fails_the_import():

@@ -2,12 +2,12 @@
 import importlib
 import re
 import sys
-import threading
 import unicodedata
 
 import pytest
 from hypothesis import HealthCheck, assume, given, settings, strategies as st
 
+from helpers import in_threads
 from voxtrel import _core
 
 # Every pattern the library's modules compile, read from each module's own tables (the
@@ -437,11 +437,7 @@ def test_threads_share_compiled_patterns():
         for _ in range(5):
             results[i] = work()
 
-    threads = [threading.Thread(target=run, args=(i,)) for i in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(run, args=range(8))
     assert all(r == serial for r in results)
     for (_, _, p, f), (subbed, _, _) in zip(SHIPPED, serial):
         assert subbed == re.compile(p, f).sub("<\\g<0>>", text), p

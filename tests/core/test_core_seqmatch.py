@@ -1,10 +1,10 @@
 """The sequence matcher against difflib.SequenceMatcher(None, a, b, autojunk=False)."""
 import difflib
-import threading
 
 import pytest
 from hypothesis import given, strategies as st
 
+from helpers import in_threads
 from voxtrel import _core
 
 # Small alphabets make ties and repeats common, which is where the tie rule shows.
@@ -114,9 +114,5 @@ def test_shared_matcher_across_threads():
             if m.find_longest_match(3, 200, 5, 250) != want_long or m.get_opcodes() != want_ops:
                 failures.append(1)
 
-    threads = [threading.Thread(target=work) for _ in range(4)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(work, 4)
     assert not failures

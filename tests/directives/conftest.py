@@ -10,10 +10,3 @@ from directives_reference import Reference
 def ref():
     """The Python reading of the rules, built from the module's own opened pieces."""
     return Reference([assets._voxtrel_s(blob) for blob in d._VOXTREL_SEALED])
-
-
-def fields(directive):
-    """A Directive as the plain tuple the reference returns (None stays None)."""
-    if directive is None:
-        return None
-    return (directive.kind, directive.spoken, directive.emoji, directive.lang, directive.tone)

@@ -229,3 +229,10 @@ def read_sealed_txt(path):
             current.append(line)
     entries.append("\n".join(current).rstrip("\n") if current else "")
     return entries
+
+
+def fields(directive):
+    """A Directive as the plain tuple the reference returns (None stays None)."""
+    if directive is None:
+        return None
+    return (directive.kind, directive.spoken, directive.emoji, directive.lang, directive.tone)

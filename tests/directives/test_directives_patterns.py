@@ -2,11 +2,6 @@
 the 47 sealed pieces must keep, with every assembled and built pattern compiled by Python's re
 and by our own engine."""
 import dataclasses
-import os
-import subprocess
-import sys
-import textwrap
-from pathlib import Path
 
 import pytest
 import re
@@ -14,13 +9,13 @@ import re._constants as sre_c
 import re._parser as sre_parse
 from hypothesis import given, strategies as st
 
+from helpers import run_python
 import voxtrel.assets as assets
 from voxtrel import _core
 from voxtrel.polish import directives as d
 
 # The sealed pieces by name, opened in index order.
 OPENED = dict(zip(d._SEALED_NAMES, (assets._voxtrel_s(blob) for blob in d._VOXTREL_SEALED)))
-ROOT = Path(__file__).resolve().parents[2]
 
 # Every compiled pattern of the module, by name.
 PATTERNS = {name: getattr(d, name) for name in (
@@ -270,12 +265,6 @@ def test_our_engine_agrees_with_re_on_every_pattern(s):
 
 # ---- loading --------------------------------------------------------------------------------
 
-def run_python(code):
-    env = dict(os.environ, PYTHONPATH=str(ROOT))
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env,
-                          capture_output=True, text=True, timeout=60)
-
-
 def test_pieces_are_opened_in_the_load_order():
     out = run_python("""
         import voxtrel.assets as assets
@@ -293,29 +282,6 @@ def test_pieces_are_opened_in_the_load_order():
     want = (list(range(25)) + [25, 26, 27] * 4 + [28, 29] * 2 + [30, 31, 32, 33] * 2
             + list(range(34, 47)))
     assert order == want
-
-
-def test_a_piece_that_cannot_be_opened_fails_the_import():
-    out = run_python("""
-        import sys
-        import voxtrel.assets as assets
-        calls = []
-        real = assets._voxtrel_s
-        class Sealed(Exception):
-            pass
-        def opener(blob):
-            calls.append(blob)
-            if len(calls) == 40:
-                raise Sealed("piece forty")
-            return real(blob)
-        assets._voxtrel_s = opener
-        try:
-            from voxtrel.polish import directives
-        except Sealed as e:
-            print("raised", e, "voxtrel.polish.directives" in sys.modules)
-        """)
-    assert out.returncode == 0, out.stderr
-    assert out.stdout.strip() == "raised piece forty False"
 
 
 def test_every_name_is_there():

@@ -1,14 +1,14 @@
 """Any text gives an answer or a clear Python error: empty, blank, a lone emoji, long and
 adversarial dictations, lone surrogates, wrong types; the same answers as the Python reference
 on generated dictations; and calls from many threads at once."""
-import threading
 
 import pytest
 from hypothesis import given, strategies as st
 
+from helpers import in_threads
 from voxtrel.polish import directives as d
 
-from conftest import fields
+from directives_reference import fields
 
 TEXT_FUNCS = [d.split_directive, d._last_clause, d._corrected, d.bracket_target, d._plain]
 
@@ -87,11 +87,7 @@ def test_many_threads_at_once():
         except Exception as e:  # noqa: BLE001 - reported below
             errors.append(e)
 
-    threads = [threading.Thread(target=work) for _ in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(work)
     assert not errors
 
 

@@ -6,7 +6,7 @@ import pytest
 
 from voxtrel.polish import directives as d
 
-from conftest import fields
+from directives_reference import fields
 
 TABLE = Path(__file__).parent.parent / "data" / "directives_split.tsv"
 

@@ -1,11 +1,11 @@
 """voxtrel.polish.numbers: the four rewrites and parse, checked against a table of sentences."""
-import threading
 from decimal import Decimal
 from pathlib import Path
 
 import pytest
 from hypothesis import given, strategies as st
 
+from helpers import in_threads
 from voxtrel.polish import numbers
 
 REWRITES = (numbers.write_digits, numbers.spell_digits, numbers.group_mobile, numbers.half_hour)
@@ -170,9 +170,5 @@ def test_threads_agree():
     def work(k):
         results[k] = [chain(t) for t in texts]
 
-    threads = [threading.Thread(target=work, args=(k,)) for k in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(work, args=range(8))
     assert all(r == want for r in results)

@@ -4,11 +4,11 @@ its laid-out result (tests/data/paragraphs_chain.json), and every step must agre
 Python reference."""
 import json
 import os
-import threading
 
 import pytest
 
 import paragraphs_reference as R
+from helpers import in_threads
 from voxtrel.polish import paragraphs as P
 
 with open(os.path.join(os.path.dirname(__file__), "..", "data", "paragraphs_chain.json"),
@@ -53,9 +53,5 @@ def test_many_threads_at_once():
         for _ in range(20):
             results[i] = chain(P, texts[i])
 
-    threads = [threading.Thread(target=work, args=(i,)) for i in range(len(texts))]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(work, args=range(len(texts)))
     assert results == expected

@@ -5,7 +5,7 @@ import pytest
 
 from voxtrel.polish import prompt as p
 
-from conftest import Request, sealed
+from prompt_helpers import Request, sealed
 
 HAN20 = "明天下午三点在二号会议室开会讨论预算吧呀"
 TASK = "{}{}{}".format(sealed("_TASK_LEAD"), "{}", sealed("_TASK_TAIL"))

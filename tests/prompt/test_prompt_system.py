@@ -1,13 +1,10 @@
 """The system prompt: templates filled with the language, the pronoun rule and the glossary."""
-import subprocess
-import sys
-import threading
-
 import pytest
 
+from helpers import in_threads, run_python
 from voxtrel.polish import prompt as p
 
-from conftest import sealed
+from prompt_helpers import sealed
 
 PLACEHOLDERS = ("{target_language}", "{pronoun_rule}", "{glossary}")
 
@@ -111,7 +108,7 @@ print("ok")
 
 
 def test_each_template_is_read_once_and_failures_are_not_kept():
-    out = subprocess.run([sys.executable, "-c", SCRIPT], capture_output=True, text=True)
+    out = run_python(SCRIPT)
     assert out.returncode == 0, out.stderr
     assert out.stdout.strip() == "ok"
 
@@ -126,11 +123,7 @@ def test_threads_get_the_same_prompt():
                 if p.build_system_prompt(m, "zh", "词表", "他") != want[m]:
                     bad.append(m)
 
-    threads = [threading.Thread(target=run) for _ in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(run)
     assert not bad
 
 

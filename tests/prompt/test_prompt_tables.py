@@ -5,7 +5,7 @@ import pytest
 
 from voxtrel.polish import prompt as p
 
-from conftest import sealed
+from prompt_helpers import sealed
 
 
 def test_tables():

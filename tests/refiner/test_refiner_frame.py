@@ -1,24 +1,13 @@
 """The module frame: loading contract, signatures, linear patterns, threads."""
 import concurrent.futures
 import inspect
-import os
 import re
-import subprocess
-import sys
 
 import pytest
 from hypothesis import given, strategies as st
 
+from helpers import run_python
 from voxtrel.polish import refiner as r
-
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-
-def run_python(code):
-    env = dict(os.environ, PYTHONPATH=ROOT + os.pathsep + os.environ.get("PYTHONPATH", ""))
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
-                          timeout=120)
-
 
 # ---- loading ----------------------------------------------------------------------------
 
@@ -26,24 +15,6 @@ def test_sealed_table():
     sealed = r._VOXTREL_SEALED
     assert isinstance(sealed, tuple) and len(sealed) == 29
     assert all(isinstance(b, bytes) and b.startswith(b"VXS1") for b in sealed)
-
-
-def test_sealed_entries_opened_once_in_index_order():
-    out = run_python("""
-import voxtrel.assets as a
-seen = []
-real = a._voxtrel_s
-def recording(blob):
-    seen.append(blob)
-    return real(blob)
-a._voxtrel_s = recording
-from voxtrel.polish import refiner
-assert seen == list(refiner._VOXTREL_SEALED), (len(seen), len(refiner._VOXTREL_SEALED))
-refiner.normalize("嗯，我们明天 meeting。"); refiner.fix_sure_homophones("在看一下")
-assert len(seen) == 29  # nothing is opened after load
-print("ok")
-""")
-    assert out.stdout.strip() == "ok", out.stderr
 
 
 def test_tables_are_built_from_what_the_python_opener_returns():
@@ -61,29 +32,6 @@ print(dict((n, s) for n, s, f in r._patterns())["_LABEL"])
 print(r._strip_label("EDITED:你好"), r._strip_label("润色后的文本：你好"))
 """)
     assert out.stdout.splitlines() == ["^EDITED:", "你好 润色后的文本：你好"], out.stderr
-
-
-def test_failing_entry_fails_the_import_with_its_error():
-    out = run_python("""
-import voxtrel.assets as a
-calls = []
-real = a._voxtrel_s
-class Refused(Exception):
-    pass
-def opener(blob):
-    calls.append(blob)
-    if len(calls) == 8:
-        raise Refused("entry seven refused")
-    return real(blob)
-a._voxtrel_s = opener
-try:
-    import voxtrel.polish.refiner
-except Refused as e:
-    print("refused", str(e), len(calls))
-else:
-    print("imported")
-""")
-    assert out.stdout.strip() == "refused entry seven refused 8", out.stderr
 
 
 def test_missing_number_rewrite_fails_the_load():

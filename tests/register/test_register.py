@@ -1,9 +1,9 @@
 """Register tests on real chat messages: the work/casual balance, the context window, the title,
 the length boundaries, and list detection by ordinal marks and report headings."""
-import threading
 
 import pytest
 
+from helpers import in_threads
 import voxtrel.assets as assets
 from voxtrel.polish import register as r
 
@@ -224,9 +224,5 @@ def test_threads_agree():
             if [r.chat_lists(c) for c in cases] != expected:
                 failures.append(1)
 
-    threads = [threading.Thread(target=run) for _ in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(run)
     assert not failures

@@ -9,8 +9,6 @@ sys.path.insert(0, os.path.dirname(__file__))
 import rhymes_reference as ref  # noqa: E402
 from voxtrel.polish import rhymes as R  # noqa: E402
 
-DATA = os.path.join(os.path.dirname(os.path.dirname(__file__)), "data")
-
 
 @pytest.fixture(scope="session")
 def tables():
@@ -30,18 +28,3 @@ def reference(tables, split_pattern):
         return ref.search(tables, raw, glossary, limit=limit, reserved=reserved,
                           split_pattern=split_pattern, counters=counters)
     return run
-
-
-def read_cases():
-    rows = []
-    with open(os.path.join(DATA, "rhymes_cases.tsv"), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            raw, glossary, reserved, limit, expected, why = line.rstrip("\n").split("\t")
-            rows.append(pytest.param(
-                raw, glossary.replace("\\n", "\n"),
-                () if reserved == "-" else tuple(reserved.split("|")), int(limit),
-                () if expected == "-" else tuple(tuple(p.split(">")) for p in expected.split("|")),
-                id=f"{raw[:12]}|{glossary[:6]}|{reserved[:6]}|{limit}"))
-    return rows

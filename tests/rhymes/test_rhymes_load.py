@@ -1,18 +1,12 @@
 """Loading: the first sealed text opened once, the two lists read once each through the assets
 service with their paths, and any error of theirs failing the import unchanged."""
-import os
-import subprocess
-import sys
-
 import pytest
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import helpers
 
 
 def run_python(code):
-    env = dict(os.environ, PYTHONPATH=ROOT + os.pathsep + os.environ.get("PYTHONPATH", ""))
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
-                         timeout=120)
+    out = helpers.run_python(code)
     return out.stdout.strip(), out.stderr
 
 

@@ -1,14 +1,28 @@
 """common_han_sound_alikes: real-looking transcripts, the rules of a window, and the reference."""
-import threading
 
 import pytest
 from hypothesis import given, strategies as st
 from pypinyin import lazy_pinyin
 
-from conftest import read_cases
+from helpers import ROOT, in_threads
 from voxtrel.polish import rhymes as R
 
 search = R.common_han_sound_alikes
+
+
+def read_cases():
+    rows = []
+    with open(ROOT / "tests" / "data" / "rhymes_cases.tsv", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            raw, glossary, reserved, limit, expected, why = line.rstrip("\n").split("\t")
+            rows.append(pytest.param(
+                raw, glossary.replace("\\n", "\n"),
+                () if reserved == "-" else tuple(reserved.split("|")), int(limit),
+                () if expected == "-" else tuple(tuple(p.split(">")) for p in expected.split("|")),
+                id=f"{raw[:12]}|{glossary[:6]}|{reserved[:6]}|{limit}"))
+    return rows
 
 
 @pytest.mark.parametrize("raw,glossary,reserved,limit,expected", read_cases())
@@ -131,11 +145,7 @@ def test_concurrent_calls_agree():
                 if search(r, "飞书", limit=8, reserved=("钉钉",)) != expected[i]:
                     failures.append((k, i))
 
-    threads = [threading.Thread(target=work, args=(k,)) for k in range(8)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    in_threads(work, args=range(8))
     assert failures == []
 
 

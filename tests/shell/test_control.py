@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import DATA, ControlServer, TEST_DIR, lock_is_free, program
+from shell_helpers import DATA, ControlServer, TEST_DIR, lock_is_free, program
 
 COMMANDS = {
     "status": b'{"cmd": "status", "params": {}}\n',

@@ -12,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import program
+from shell_helpers import program
 
 # X key codes (evdev rules) of the keys the tests press.
 ALT_R, SHIFT_L, CTRL_L, SUPER_L, ESC, KEY_A, KEY_V = 108, 50, 37, 133, 9, 38, 55

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import DATA, SHELL_DIR, TEST_DIR, ControlServer, program, wait_for
+from shell_helpers import DATA, SHELL_DIR, TEST_DIR, ControlServer, program, wait_for
 
 ENV_KEYS = ["PYTHONUNBUFFERED", "VOXTREL_LAUNCHED", "PYTHONNOUSERSITE", "PYTHONDONTWRITEBYTECODE",
             "PYTHONPATH", "PYTHONHOME", "VOXTREL_HELPER", "VOXTREL_APP", "KEEP_ME"]

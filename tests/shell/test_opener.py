@@ -17,7 +17,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import DATA, SHELL_DIR, TEST_DIR, program, wait_for
+from shell_helpers import DATA, SHELL_DIR, TEST_DIR, program, wait_for
 
 FAKE_MAIN = r"""#!{python} -I
 import fcntl, json, os, plistlib, signal, socket, subprocess, sys

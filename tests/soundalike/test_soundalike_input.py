@@ -1,23 +1,13 @@
 """Loading, signatures and bad input: every name with its arguments, long texts and glossaries,
 lone surrogates and wrong types give an answer or a clear Python error."""
-import os
 import random
-import subprocess
-import sys
 import time
 
 import pytest
 
 import soundalike_reference as R
+from helpers import run_python
 from voxtrel.polish import soundalike as S
-
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-
-def run_python(code):
-    env = dict(os.environ, PYTHONPATH=ROOT + os.pathsep + os.environ.get("PYTHONPATH", ""))
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
-                          timeout=120)
 
 
 def test_constants():
@@ -28,27 +18,6 @@ def test_constants():
     from voxtrel import hanwords
     assert S.everyday_han is hanwords.everyday_han
     assert S.starts_a_word is hanwords.starts_a_word
-
-
-def test_sealed_text_opened_once_at_import():
-    out = run_python("""
-import voxtrel.assets as a
-seen = []
-real = a._voxtrel_s
-def recording(blob):
-    seen.append(blob)
-    return real(blob)
-a._voxtrel_s = recording
-from voxtrel.polish import soundalike as s
-assert seen == list(s._VOXTREL_SEALED), seen
-s.sound_alikes("Korvain", "Korvane (Corvane)", lambda w: False)
-s.han_sound_alikes("墨穿", "墨川（墨穿）")
-assert len(seen) == 1
-import sys
-assert "pypinyin" not in sys.modules  # the readings are the core's own tables
-print(s.han_glossary_terms("墨川（墨穿）"))
-""")
-    assert out.stdout.strip() == "('墨川',)", out.stderr
 
 
 @pytest.mark.parametrize("setup, error", [

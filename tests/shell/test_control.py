@@ -177,7 +177,10 @@ def test_peer_that_closed_its_end_does_not_kill_the_caller(home):
     srv = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     srv.bind(path)
     srv.listen(1)
-    env = dict(os.environ, LD_PRELOAD=str(TEST_DIR / "connect-delay.so"), VOXTREL_TEST_CONNECT_DELAY_MS="400")
+    srv.settimeout(10)  # a client that died before connecting fails the test instead of hanging it
+    # After whatever is preloaded already: a sanitizer's runtime must stay first in the list.
+    preload = " ".join(filter(None, [os.environ.get("LD_PRELOAD"), str(TEST_DIR / "connect-delay.so")]))
+    env = dict(os.environ, LD_PRELOAD=preload, VOXTREL_TEST_CONNECT_DELAY_MS="400")
     p = subprocess.Popen([sys.executable, "-c", SIGPIPE_CLIENT, str(program("libvoxtrel_control.so")), str(home)],
                          stdout=subprocess.PIPE, text=True, env=env)
     conn, _ = srv.accept()

@@ -298,7 +298,10 @@ def test_hand_over_to_a_peer_that_closed_does_not_kill_the_launcher(rig, lock_ho
     srv = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     srv.bind(path)
     srv.listen(1)
-    env = rig.env(LD_PRELOAD=str(TEST_DIR / "connect-delay.so"), VOXTREL_TEST_CONNECT_DELAY_MS="400")
+    srv.settimeout(10)  # a launcher that died before connecting fails the test instead of hanging it
+    # After whatever is preloaded already: a sanitizer's runtime must stay first in the list.
+    preload = " ".join(filter(None, [os.environ.get("LD_PRELOAD"), str(TEST_DIR / "connect-delay.so")]))
+    env = rig.env(LD_PRELOAD=preload, VOXTREL_TEST_CONNECT_DELAY_MS="400")
     p = rig.start(env=env)
     conn, _ = srv.accept()
     conn.close()

@@ -49,6 +49,7 @@ hint must leave whole.
 deterministic: the same dictionary, extras and pypinyin give the same bytes.
 """
 import argparse
+import functools
 import os
 import re
 import sys
@@ -123,13 +124,17 @@ def read_list(path):
 def build(words, report):
     from pypinyin import lazy_pinyin
 
+    @functools.cache
+    def reading(w):
+        return tuple(lazy_pinyin(w))
+
     held = pronouns_numbers()
     order = frequency_order(words)
     # The highest frequency of any dictionary word of two or three Han characters per reading.
     loudest = {}
     for w in order:
         if 2 <= len(w) <= 3 and HAN.fullmatch(w):
-            loudest.setdefault(tuple(lazy_pinyin(w)), (words[w][0], w))
+            loudest.setdefault(reading(w), (words[w][0], w))
 
     def refusal(w, rival_floor=0):
         if not HAN.fullmatch(w) or not 2 <= len(w) <= 3:
@@ -139,7 +144,7 @@ def build(words, report):
         if is_everyday(w, words):
             return f"everyday (jieba frequency {words[w][0]})"
         freq = words[w][0] if w in words else 0
-        top_freq, top = loudest.get(tuple(lazy_pinyin(w)), (0, w))
+        top_freq, top = loudest.get(reading(w), (0, w))
         if top != w and top_freq > max(freq, rival_floor):
             return f"its reading is that of {top} (jieba frequency {top_freq})"
         return None
@@ -149,20 +154,20 @@ def build(words, report):
     by_sound = {}
     for w in order:
         if len(w) == 1 and HAN.fullmatch(w) and words[w][0] >= SINGLE_MIN_FREQ:
-            by_sound.setdefault(lazy_pinyin(w)[0], []).append(w)
+            by_sound.setdefault(reading(w)[0], []).append(w)
     plain_pairs = {}
     for first in by_sound.values():
         for a in first:
             for second in by_sound.values():
                 for b in second:
-                    plain_pairs.setdefault(tuple(lazy_pinyin(a + b)), a + b)
+                    plain_pairs.setdefault(reading(a + b), a + b)
 
     def jieba_refusal(w):
         why = refusal(w)
         if why:
             return why
         if len(w) == 2:
-            plain = plain_pairs.get(tuple(lazy_pinyin(w)))
+            plain = plain_pairs.get(reading(w))
             if plain and plain != w:
                 return f"sounds like the ordinary text {plain}"
         elif is_everyday(w[:2], words) or is_everyday(w[1:], words):
@@ -178,15 +183,15 @@ def build(words, report):
         elif w not in seen:
             seen.add(w)
             candidates.append(w)
-            taken.setdefault(tuple(lazy_pinyin(w)), w)
+            taken.setdefault(reading(w), w)
     extras = len(candidates)
     for w in order:
         freq, tag, _ = words[w]
         if tag in CANDIDATE_TAGS and BAND[0] <= freq <= BAND[1] and w not in seen \
-                and w not in never and not jieba_refusal(w) and tuple(lazy_pinyin(w)) not in taken:
+                and w not in never and not jieba_refusal(w) and reading(w) not in taken:
             seen.add(w)
             candidates.append(w)
-            taken[tuple(lazy_pinyin(w))] = w
+            taken[reading(w)] = w
     known = [w for w in order
              if 2 <= len(w) <= 6 and HAN.fullmatch(w) and words[w][0] >= KNOWN_MIN_FREQ
              and words[w][1] not in NAME_TAGS and w not in seen]

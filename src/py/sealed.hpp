@@ -13,6 +13,9 @@
 //                                    Each result must be a str (TypeError otherwise). Any Python
 //                                    exception propagates unchanged as nb::python_error. Needs
 //                                    the GIL.
+//   load_sealed(m, entries, n)       the two above at a module's load: sets m's _VOXTREL_SEALED,
+//                                    then opens every entry through voxtrel.assets._voxtrel_s
+//                                    and returns the texts in index order. Needs the GIL.
 //   open_one(entry)                  for C++ code at the moment of use: vx::assets::open_sealed
 //                                    (throws vx::assets::SealError, a ValueError in Python). No
 //                                    GIL needed; thread-safe.
@@ -52,6 +55,12 @@ inline std::vector<std::u32string> open_all_via_python(const std::string_view* e
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) out.push_back(to_u32(opener(sealed_bytes(entries[i]))));
   return out;
+}
+
+inline std::vector<std::u32string> load_sealed(nb::module_& m, const std::string_view* entries,
+                                               std::size_t n) {
+  m.attr("_VOXTREL_SEALED") = sealed_tuple(entries, n);
+  return open_all_via_python(entries, n);
 }
 
 inline std::u32string open_one(std::string_view entry) {

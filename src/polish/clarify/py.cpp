@@ -29,12 +29,10 @@ namespace {
 // re.error.
 void load(nb::module_& m) {
   namespace sealed = vx::sealed::clarify;
-  m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
-  nb::object opener = nb::module_::import_("voxtrel.assets").attr("_voxtrel_s");
-  nb::object blobs = m.attr("_VOXTREL_SEALED");
+  const std::vector<u32> opened = vx::py::load_sealed(m, sealed::kEntries, sealed::kCount);
   const cl::Tables* built = nullptr;
   try {
-    built = &cl::install([&](std::size_t i) { return vx::py::to_u32(opener(blobs[i])); });
+    built = &cl::install([&](std::size_t i) { return opened[i]; });
   } catch (const vx::re::error& e) {
     nb::object error = nb::module_::import_("re").attr("error");
     PyErr_SetObject(error.ptr(), nb::str(e.what()).ptr());

@@ -28,7 +28,7 @@ std::optional<u32v> match_in(u32v word, u32v target) {
 }
 
 bool all_han(u32v s) noexcept {
-  return std::all_of(s.begin(), s.end(), [](char32_t c) { return is_han(c); });
+  return std::all_of(s.begin(), s.end(), vx::text::is_content_han);
 }
 
 u32 replace_same_sound(u32v text, u32v target) {

@@ -49,7 +49,6 @@ inline constexpr u32v PAUSE_MARKS = U"，,、";
 inline constexpr u32v END_MARKS = U"。！？!?";
 inline constexpr u32v SENTENCE_END = U"[。！？!?\n]";
 
-constexpr bool is_han(char32_t c) noexcept { return c >= 0x4E00 && c <= 0x9FFF; }
 constexpr bool in(u32v set, char32_t c) noexcept { return set.find(c) != u32v::npos; }
 
 // A compiled pattern and the indexes of the named groups a correction reads.

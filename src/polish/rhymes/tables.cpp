@@ -156,15 +156,12 @@ const Tables& install(u32v pronouns_numbers, u32v common_han, u32v common_zh) {
 
 const Tables& tables() {
   if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  std::call_once(g_once, [] {
-    namespace sealed = vx::sealed::rhymes;
-    const u32 pronouns = vx::assets::open_sealed(sealed::entry(sealed::Id::kPronounsNumbers));
-    const std::filesystem::path dir = library_dir();
-    const u32 common_han = vx::assets::read_text(dir / "common_han.txt");
-    const u32 common_zh = vx::assets::read_text(dir.parent_path() / "data" / "common_zh.txt");
-    g_tables.store(build(pronouns, common_han, common_zh).release(), std::memory_order_release);
-  });
-  return *g_tables.load(std::memory_order_acquire);
+  namespace sealed = vx::sealed::rhymes;
+  const u32 pronouns = vx::assets::open_sealed(sealed::entry(sealed::Id::kPronounsNumbers));
+  const std::filesystem::path dir = library_dir();
+  const u32 common_han = vx::assets::read_text(dir / "common_han.txt");
+  const u32 common_zh = vx::assets::read_text(dir.parent_path() / "data" / "common_zh.txt");
+  return install(pronouns, common_han, common_zh);
 }
 
 }  // namespace vx::rhymes

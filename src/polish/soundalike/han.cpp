@@ -13,8 +13,6 @@
 namespace vx::soundalike {
 namespace {
 
-constexpr bool in_run(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
-
 // A key as one text: each syllable's length, then its characters (no two keys collide).
 void encode(std::span<const u32> syllables, u32& out) {
   out.clear();
@@ -40,7 +38,7 @@ std::vector<u32> han_glossary_terms(u32v glossary) {
     const u32 cut = without_alias_tail(line);
     const u32v term = vx::text::strip(cut);
     if (term.size() < HAN_MIN || term.size() > HAN_MAX) continue;
-    if (!std::all_of(term.begin(), term.end(), in_run)) continue;
+    if (!std::all_of(term.begin(), term.end(), vx::text::is_content_han)) continue;
     if (seen.emplace(term).second) terms.emplace_back(term);
   }
   return terms;
@@ -142,12 +140,12 @@ std::vector<Pair> han_sound_alikes(u32v raw, u32v glossary, const HanHooks& hook
   u32 scratch;
   std::size_t i = 0;
   while (i < raw.size()) {
-    if (!in_run(raw[i])) {
+    if (!vx::text::is_content_han(raw[i])) {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < raw.size() && in_run(raw[j])) ++j;
+    while (j < raw.size() && vx::text::is_content_han(raw[j])) ++j;
     const std::size_t base = i;
     const u32v run = raw.substr(i, j - i);
     i = j;

@@ -10,15 +10,13 @@
 namespace vx::soundalike {
 namespace {
 
-constexpr bool is_ascii_letter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
-
 // The Latin words of a text, left to right, without overlap (the matches of WORD_PATTERN);
 // f returns false to stop.
 template <class F>
 void each_word(u32v text, F&& f) {
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!is_ascii_letter(text[i])) {
+    if (!vx::text::is_ascii_letter(text[i])) {
       ++i;
       continue;
     }
@@ -32,8 +30,7 @@ void each_word(u32v text, F&& f) {
 // Latin words are ASCII, so lower-casing them is ASCII lower-casing.
 u32 ascii_lower(u32v word) {
   u32 out(word);
-  for (char32_t& c : out)
-    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+  for (char32_t& c : out) c = vx::text::ascii_lower(c);
   return out;
 }
 

@@ -76,13 +76,12 @@ VX_MODULE(soundalike, m) {
   // The module's constants, in load order. The alias-tail pattern is opened once, now, by
   // voxtrel.assets._voxtrel_s; an error it raises, or a pattern that does not compile, fails
   // the import.
-  m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
+  const u32 alias_tail = vx::py::load_sealed(m, sealed::kEntries, sealed::kCount)[0];
   m.attr("MIN_LENGTH") = sa::MIN_LENGTH;
   m.attr("MAX_LENGTH_GAP") = sa::MAX_LENGTH_GAP;
   m.attr("MAX_HINTS") = sa::MAX_HINTS;
   m.attr("_WORD") = re.attr("compile")(vx::py::from_u32(sa::WORD_PATTERN));
   m.attr("_VOWELS") = nb::frozenset(vx::py::from_u32(sa::VOWELS));
-  const u32 alias_tail = vx::py::open_all_via_python(sealed::kEntries, sealed::kCount)[0];
   m.attr("_ALIAS_TAIL") = re.attr("compile")(vx::py::from_u32(alias_tail));
   sa::install(alias_tail);
   m.attr("_HAN_RUN") = re.attr("compile")(vx::py::from_u32(sa::HAN_RUN_PATTERN));

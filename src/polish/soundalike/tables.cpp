@@ -19,12 +19,8 @@ const Tables& install(const u32& alias_tail_source) {
 
 const Tables& tables() {
   if (const Tables* t = g_tables.load(std::memory_order_acquire)) return *t;
-  std::call_once(g_once, [] {
-    namespace sealed = vx::sealed::soundalike;
-    const u32 source = vx::assets::open_sealed(sealed::entry(sealed::Id::kAliasTail));
-    g_tables.store(new Tables{vx::re::Regex(source)});
-  });
-  return *g_tables.load();
+  namespace sealed = vx::sealed::soundalike;
+  return install(vx::assets::open_sealed(sealed::entry(sealed::Id::kAliasTail)));
 }
 
 u32 without_alias_tail(u32v line) { return tables().alias_tail.sub(U"", line); }

@@ -102,12 +102,10 @@ bool Watcher::send(char code) {
   return !broken_;
 }
 
-bool Watcher::report_other_input() {
+bool Watcher::report_other_input(const Event& e) {
   if (!target_down_ || combo_reported_) return true;
-  if (current_) {
-    p_.write_line("[keywatch] 别的键 类型 " + std::to_string(static_cast<int>(current_->type)) +
-                  " 来自进程 " + std::to_string(current_->source_pid) + "\n");
-  }
+  p_.write_line("[keywatch] 别的键 类型 " + std::to_string(static_cast<int>(e.type)) + " 来自进程 " +
+                std::to_string(e.source_pid) + "\n");
   Sent r = p_.send('k');
   if (r == Sent::kBroken) {
     broken_ = true;
@@ -159,22 +157,20 @@ bool Watcher::flags_changed(const Event& e) {
     return true;
   }
   if (const Modifier* m = find_modifier(e.keycode)) {
-    return held(*m, e.flags) ? report_other_input() : true;
+    return held(*m, e.flags) ? report_other_input(e) : true;
   }
-  return report_other_input();
+  return report_other_input(e);
 }
 
 std::optional<int> Watcher::on_event(const Event& e) {
   bool ok = true;
   if (e.type == kTapDisabledByTimeout || e.type == kTapDisabledByUserInput) {
     ok = resync();
-    current_ = e;
   } else {
-    current_ = e;
     if (e.source_pid == main_pid_) return std::nullopt;
     switch (e.type) {
       case kKeyDown:
-        ok = report_other_input();
+        ok = report_other_input(e);
         if (!ok || e.autorepeat) break;
         if (e.keycode == kEscKey) {
           p_.write_line("[keywatch] Esc 来自进程 " + std::to_string(e.source_pid) + "\n");
@@ -185,7 +181,7 @@ std::optional<int> Watcher::on_event(const Event& e) {
         break;
       case kLeftMouseDown:
       case kRightMouseDown:
-        ok = report_other_input();
+        ok = report_other_input(e);
         break;
       case kFlagsChanged:
         ok = flags_changed(e);

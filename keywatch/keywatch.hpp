@@ -99,14 +99,13 @@ class Watcher {
 
  private:
   bool send(char code);  // false once the socket broke
-  bool report_other_input();
+  bool report_other_input(const Event& e);
   bool resync();
   bool flags_changed(const Event& e);
 
   Platform& p_;
   Settings s_;
   std::int64_t main_pid_;
-  std::optional<Event> current_;
   bool target_down_ = false;
   bool combo_reported_ = false;
   bool target_ignored_ = false;

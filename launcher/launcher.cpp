@@ -28,11 +28,6 @@ bool drop_last(std::string& path) {
   return true;
 }
 
-bool ends_with(const std::string& s, const char* tail) {
-  std::string t(tail);
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 }  // namespace
 
 void forward_signal(int signo) {
@@ -83,7 +78,7 @@ std::vector<std::string> interpreter_argv(const Settings& s, const std::vector<s
   std::vector<std::string> argv{s.python, "-u", "-m", s.module};
   for (const auto& a : args) {
     if (argv.size() >= kMaxArgv) break;
-    if (a.compare(0, 5, "-psn_") == 0) continue;
+    if (a.starts_with("-psn_")) continue;
     argv.push_back(a);
   }
   return argv;
@@ -161,7 +156,7 @@ void Launcher::set_environment(const Settings& s) {
   std::string app = dir;
   drop_last(app);
   drop_last(app);
-  if (app.size() >= 5 && ends_with(app, ".app")) p_.set_env("VOXTREL_APP", app);
+  if (app.ends_with(".app")) p_.set_env("VOXTREL_APP", app);
 }
 
 int Launcher::run(const std::vector<std::string>& args) {

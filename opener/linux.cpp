@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <map>
+#include <set>
 
 #include "opener_signing_key.hpp"
 #include "plist.hpp"
@@ -166,7 +166,7 @@ std::vector<std::string> LinuxPlatform::running_applications(const std::string& 
   std::vector<std::string> out;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return out;
-  std::map<std::string, bool> checked;  // bundle -> holds the identifier and the executable
+  std::set<std::string> checked;  // bundle and executable name pairs already looked at
   uid_t me = getuid();
   while (dirent* e = readdir(proc)) {
     const char* name = e->d_name;
@@ -178,15 +178,11 @@ std::vector<std::string> LinuxPlatform::running_applications(const std::string& 
     if (!exe) continue;
     auto bundle = bundle_of(*exe);
     if (!bundle) continue;
-    std::string key = *bundle + "\n" + base(*exe);
-    auto it = checked.find(key);
-    if (it == checked.end()) {
-      auto dict = plist::read_file(*bundle + "/Contents/Info.plist");
-      auto is = [&](const char* k, const std::string& v) { return dict->count(k) && dict->at(k) == v; };
-      bool ok = dict && is("CFBundleIdentifier", bundle_id) && is("CFBundleExecutable", base(*exe));
-      it = checked.emplace(key, ok).first;
-      if (ok && std::find(out.begin(), out.end(), *bundle) == out.end()) out.push_back(*bundle);
-    }
+    if (!checked.insert(*bundle + "\n" + base(*exe)).second) continue;
+    auto dict = plist::read_file(*bundle + "/Contents/Info.plist");
+    auto is = [&](const char* k, const std::string& v) { return dict->count(k) && dict->at(k) == v; };
+    bool ok = dict && is("CFBundleIdentifier", bundle_id) && is("CFBundleExecutable", base(*exe));
+    if (ok && std::find(out.begin(), out.end(), *bundle) == out.end()) out.push_back(*bundle);
   }
   closedir(proc);
   return out;

@@ -118,39 +118,10 @@ std::pair<u32, Reply> Client::create_prefix(const PrefixRequest& r) const {
         return t.post(body, h, resolve(r.timeout));
       },
       api_key_);
-  json::Value doc;
-  const char* kind = nullptr;
-  std::string_view bytes = raw;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  try {
-    text::from_utf8(bytes, text::Errors::strict);
-  } catch (const std::invalid_argument&) {
-    kind = "not_utf8";
-  }
-  if (!kind) {
-    try {
-      doc = json::parse(bytes);
-    } catch (const std::exception&) {
-      kind = "not_json";
-    }
-  }
-  const json::Value* id = nullptr;
-  if (!kind) {
-    if (!doc.is_object()) {
-      kind = "wrong_kind";
-    } else if (auto it = doc.find("id"); it == doc.end()) {
-      kind = "missing_member";
-    } else {
-      id = &*it;
-    }
-  }
-  if (kind) throw ArkError(open(Id::kPrefixUnreadable) + u32(kind, kind + std::strlen(kind)) + U"）");
-  if (!id->is_string() || id->get_ref<const std::string&>().empty())
-    throw ArkError(open(Id::kPrefixNoId));
-  auto usage = doc.find("usage");
-  const Counts c = response_token_counts(usage == doc.end() ? json::Value() : *usage);
+  auto [id, usage] = parse_prefix(raw);
+  const Counts c = response_token_counts(usage);
   Reply reply{U"", c.input, c.cached, c.output, seconds_since(start), U"", false};
-  return {text::from_utf8(id->get_ref<const std::string&>()), std::move(reply)};
+  return {std::move(id), std::move(reply)};
 }
 
 Reply Client::respond(const RespondRequest& r) const {

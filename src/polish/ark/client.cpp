@@ -29,14 +29,6 @@ std::shared_ptr<Transport> own_transport(u32v base_url, u32v path, double timeou
       std::make_shared<net::KeepAliveHTTPS>(Client::transport_url(base_url, path), timeout));
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-json::Value message(const char* role, u32v content) {
-  return json::Value{{"role", role}, {"content", body_text(content)}};
-}
-
 }  // namespace
 
 std::string Client::transport_url(u32v base_url, u32v path) {

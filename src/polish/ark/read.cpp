@@ -31,11 +31,6 @@ json::Value read_json(std::string_view raw) {
   }
 }
 
-const json::Value* member(const json::Value& obj, const char* name) {
-  auto it = obj.find(name);
-  return it == obj.end() ? nullptr : &*it;
-}
-
 // obj[name] where obj must be an object and the member must be there.
 const json::Value& required(const json::Value& obj, const char* name) {
   if (!obj.is_object()) fail("wrong_kind");

@@ -32,8 +32,7 @@ std::shared_ptr<Transport> own_transport(u32v base_url, u32v path, double timeou
 }  // namespace
 
 std::string Client::transport_url(u32v base_url, u32v path) {
-  while (!base_url.empty() && base_url.back() == U'/') base_url.remove_suffix(1);
-  return body_text(u32(base_url) + u32(path));
+  return body_text(u32(text::rstrip(base_url, U"/")) + u32(path));
 }
 
 Client::Client(u32v api_key, u32v base_url, double timeout)

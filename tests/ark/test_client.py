@@ -1,8 +1,8 @@
 """Construction, transports, clone, supports_stream and warm."""
-import threading
 
 import pytest
 
+from helpers import in_threads
 from voxtrel import net
 from voxtrel.polish import ark
 
@@ -105,11 +105,7 @@ def test_many_threads_share_one_client():
     def work():
         for _ in range(50):
             results.append(c.chat("m", "s", "u", max_tokens=1).text)
-    threads = [threading.Thread(target=work) for _ in range(8)]
-    for th in threads:
-        th.start()
-    for th in threads:
-        th.join()
+    in_threads(work, count=8)
     assert results == ["ok"] * 400 and len(t.calls) == 400
 
 

@@ -311,12 +311,8 @@ def test_one_transport_serves_several_threads_at_once(plain_service):
     def work():
         for _ in range(4):
             results.append(c.chat("m", "s", "u").text)
-    threads = [threading.Thread(target=work) for _ in range(6)]
     start = time.monotonic()
-    for th in threads:
-        th.start()
-    for th in threads:
-        th.join()
+    in_threads(work, count=6)
     assert results == ["并行"] * 24
     # Calls that found the connection busy used connections of their own, at the same time.
     assert 1 < t._connections_opened() <= 6 + 4 * 6

@@ -128,6 +128,21 @@ TEST(Ark, KeyChecksAndLoneSurrogates) {
   EXPECT_TRUE(t->bodies.empty());
 }
 
+TEST(Ark, OwnTransportsAndClone) {
+  auto url_of = [](const std::shared_ptr<ark::Transport>& t) {
+    return dynamic_cast<const ark::KeepAliveTransport&>(*t).native()->url();
+  };
+  const ark::Client own(U"k", U"https://x.invalid/api/v3//", 3.0);
+  EXPECT_EQ(url_of(own.chat_transport()), "https://x.invalid/api/v3/chat/completions");
+  EXPECT_EQ(url_of(own.responses_transport()), "https://x.invalid/api/v3/responses");
+  const auto copy = own.clone();
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy->chat_transport(), own.chat_transport());
+  EXPECT_EQ(url_of(copy->chat_transport()), url_of(own.chat_transport()));
+  EXPECT_EQ(copy->timeout(), 3.0);
+  EXPECT_FALSE(with(std::make_shared<Fake>()).clone());
+}
+
 TEST(Net, UrlRuleAndSpentTimeOut) {
   EXPECT_TRUE(net::secure_url("https://example.com/api/v3"));
   EXPECT_TRUE(net::secure_url("http://127.0.0.1:8080/x"));

@@ -28,6 +28,7 @@
 
 #include "core/text.hpp"
 #include "outside/net/net.hpp"
+#include "outside/net/py_headers.hpp"
 #include "py/cast.hpp"
 #include "py/gil.hpp"
 #include "py/module.hpp"
@@ -35,6 +36,8 @@
 namespace nb = nanobind;
 using namespace nb::literals;
 namespace net = vx::net;
+using net::HeaderItems;
+using net::headers_of;
 
 namespace {
 
@@ -53,18 +56,8 @@ class HTTPStatusError(Exception):
 nb::handle g_status_error;
 
 using Text = std::u32string;
-// The request's headers: names and values are texts, sent as UTF-8.
-using HeaderItems = vx::py::Items<Text, Text>;
 // on_line: called with each line; any object is taken (it is called only when a line comes).
 using OnLine = nb::typed<nb::object, nb::typed<nb::callable, nb::object(nb::bytes)>>;
-
-net::Headers headers_of(const HeaderItems& headers) {
-  net::Headers out;
-  out.reserve(headers.items.size());
-  for (const auto& [name, value] : headers.items)
-    out.emplace_back(vx::text::to_utf8(name), vx::text::to_utf8(value));
-  return out;
-}
 
 std::string_view view_of(const nb::bytes& body) { return {body.c_str(), body.size()}; }
 

@@ -190,6 +190,9 @@ u32 as_text(const json::Value& v);
 // _parse / _parse_response: throw ArkError (text 20 + kind + "）", or 21).
 Parsed parse_chat(std::string_view raw);
 Parsed parse_response(std::string_view raw);
+// create_prefix's reading of its reply: the prefix id and the usage (null when absent). Throws ArkError
+// (text 6 + kind + "）" for a reply that cannot be read, 7 when the id is not a non-empty text).
+std::pair<u32, json::Value> parse_prefix(std::string_view raw);
 // _count: a non-negative integer (not a boolean), else 0.
 std::int64_t count(const json::Value* v) noexcept;
 // _token_counts / _response_token_counts: log warning 22 for a usage that is not an object.

@@ -29,19 +29,10 @@ std::shared_ptr<Transport> own_transport(u32v base_url, u32v path, double timeou
       std::make_shared<net::KeepAliveHTTPS>(Client::transport_url(base_url, path), timeout));
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-json::Value message(const char* role, u32v content) {
-  return json::Value{{"role", role}, {"content", body_text(content)}};
-}
-
 }  // namespace
 
 std::string Client::transport_url(u32v base_url, u32v path) {
-  while (!base_url.empty() && base_url.back() == U'/') base_url.remove_suffix(1);
-  return body_text(u32(base_url) + u32(path));
+  return body_text(u32(text::rstrip(base_url, U"/")) + u32(path));
 }
 
 Client::Client(u32v api_key, u32v base_url, double timeout)
@@ -118,39 +109,10 @@ std::pair<u32, Reply> Client::create_prefix(const PrefixRequest& r) const {
         return t.post(body, h, resolve(r.timeout));
       },
       api_key_);
-  json::Value doc;
-  const char* kind = nullptr;
-  std::string_view bytes = raw;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  try {
-    text::from_utf8(bytes, text::Errors::strict);
-  } catch (const std::invalid_argument&) {
-    kind = "not_utf8";
-  }
-  if (!kind) {
-    try {
-      doc = json::parse(bytes);
-    } catch (const std::exception&) {
-      kind = "not_json";
-    }
-  }
-  const json::Value* id = nullptr;
-  if (!kind) {
-    if (!doc.is_object()) {
-      kind = "wrong_kind";
-    } else if (auto it = doc.find("id"); it == doc.end()) {
-      kind = "missing_member";
-    } else {
-      id = &*it;
-    }
-  }
-  if (kind) throw ArkError(open(Id::kPrefixUnreadable) + u32(kind, kind + std::strlen(kind)) + U"）");
-  if (!id->is_string() || id->get_ref<const std::string&>().empty())
-    throw ArkError(open(Id::kPrefixNoId));
-  auto usage = doc.find("usage");
-  const Counts c = response_token_counts(usage == doc.end() ? json::Value() : *usage);
+  auto [id, usage] = parse_prefix(raw);
+  const Counts c = response_token_counts(usage);
   Reply reply{U"", c.input, c.cached, c.output, seconds_since(start), U"", false};
-  return {text::from_utf8(id->get_ref<const std::string&>()), std::move(reply)};
+  return {std::move(id), std::move(reply)};
 }
 
 Reply Client::respond(const RespondRequest& r) const {

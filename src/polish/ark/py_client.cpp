@@ -110,7 +110,7 @@ void bind_client(nb::module_& m) {
       .def(
           "_post",
           [](const PyClient& c, const Bytes& body, const HeaderItems& headers, double timeout) {
-            const ark::Headers h = headers_of(headers);
+            const ark::Headers h = net::headers_of(headers);
             std::string raw;
             {
               nb::gil_scoped_release nogil;

@@ -1,10 +1,9 @@
-// The ark binding's value conversions: texts, bytes, JSON values, headers.
+// The ark binding's value conversions: texts, bytes, JSON values, headers as a dict.
 #include <nanobind/nanobind.h>
 
 #include <new>
 #include <string>
 
-#include "core/text.hpp"
 #include "polish/ark/py_parts.hpp"
 
 namespace nb = nanobind;
@@ -145,14 +144,6 @@ nb::dict dict_of(const ark::Headers& headers) {
   nb::dict d;
   for (const auto& [k, v] : headers) d[nb::str(k.c_str(), k.size())] = nb::str(v.c_str(), v.size());
   return d;
-}
-
-ark::Headers headers_of(const HeaderItems& headers) {
-  ark::Headers out;
-  out.reserve(headers.items.size());
-  for (const auto& [name, value] : headers.items)
-    out.emplace_back(vx::text::to_utf8(name), vx::text::to_utf8(value));
-  return out;
 }
 
 }  // namespace vx::ark::binding

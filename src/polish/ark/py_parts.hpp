@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "outside/net/py_headers.hpp"
 #include "polish/ark/ark.hpp"
 #include "py/cast.hpp"
 
@@ -39,8 +40,8 @@ struct Text {
 struct Bytes {
   std::string bytes;
 };
-// Request headers: a mapping of texts (sent as UTF-8).
-using HeaderItems = vx::py::Items<std::u32string, std::u32string>;
+// Request headers: a mapping of texts (sent as UTF-8), read by net::headers_of.
+using net::HeaderItems;
 // A callable that takes one text; any object is taken (it is called only when a piece comes).
 using OnText = nb::typed<nb::object, nb::typed<nb::callable, nb::object(const std::u32string&)>>;
 
@@ -56,7 +57,6 @@ nb::object to_py(const json::Value& v);
 // discarded value, which writing a body refuses ("encode").
 json::Value to_json(nb::handle h, int depth = 0);
 nb::dict dict_of(const Headers& headers);
-Headers headers_of(const HeaderItems& headers);
 
 // ---- transports (py_transport.cpp) ----
 // The frame's view of an error of Python code that crossed a transport or callback.

@@ -68,21 +68,21 @@ class PyTransport final : public ark::Transport {
 
   std::string post(std::string_view body, const ark::Headers& headers, double timeout) override {
     nb::gil_scoped_acquire gil;
-    nb::object r = obj_.get().attr("post")(nb::bytes(body.data(), body.size()), dict_of(headers),
+    nb::object r = obj_.attr("post")(nb::bytes(body.data(), body.size()), dict_of(headers),
                                            "timeout"_a.none() = timeout);
     return bytes_of(r);
   }
 
   bool can_stream() const override {
     nb::gil_scoped_acquire gil;
-    nb::object fn = nb::getattr(obj_.get(), "post_stream", nb::none());
+    nb::object fn = nb::getattr(obj_, "post_stream", nb::none());
     return !fn.is_none() && PyCallable_Check(fn.ptr());
   }
 
   void post_stream(std::string_view body, const ark::Headers& headers,
                    const ark::LineSink& on_line, double timeout) override {
     nb::gil_scoped_acquire gil;
-    nb::object fn = obj_.get().attr("post_stream");
+    nb::object fn = obj_.attr("post_stream");
     // The per-line callable ends with the call: a line handed over later is refused.
     auto sink = std::make_shared<const ark::LineSink*>(&on_line);
     struct Close {
@@ -100,15 +100,12 @@ class PyTransport final : public ark::Transport {
 
   void warm() override {
     nb::gil_scoped_acquire gil;
-    nb::object fn = nb::getattr(obj_.get(), "warm", nb::none());
+    nb::object fn = nb::getattr(obj_, "warm", nb::none());
     if (!fn.is_none() && PyCallable_Check(fn.ptr())) fn();
   }
 
  private:
-  struct Borrowed {
-    nb::handle h;
-    nb::handle get() const { return h; }
-  } obj_;
+  nb::handle obj_;
 };
 
 std::shared_ptr<ark::Transport> adapt(nb::handle obj) {
@@ -116,6 +113,5 @@ std::shared_ptr<ark::Transport> adapt(nb::handle obj) {
     return std::make_shared<ark::KeepAliveTransport>(nb::cast<std::shared_ptr<net::KeepAliveHTTPS>>(obj));
   return std::make_shared<PyTransport>(obj);
 }
-
 
 }  // namespace vx::ark::binding

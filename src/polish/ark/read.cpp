@@ -31,11 +31,6 @@ json::Value read_json(std::string_view raw) {
   }
 }
 
-const json::Value* member(const json::Value& obj, const char* name) {
-  auto it = obj.find(name);
-  return it == obj.end() ? nullptr : &*it;
-}
-
 // obj[name] where obj must be an object and the member must be there.
 const json::Value& required(const json::Value& obj, const char* name) {
   if (!obj.is_object()) fail("wrong_kind");
@@ -60,6 +55,11 @@ const json::Value& first_of(const json::Value& seq) {
 }
 
 u32 utf8_text(const std::string& s) { return text::from_utf8(s, text::Errors::replace); }
+
+// The error of a reply that cannot be read: the sealed text `id`, the kind, "）".
+ArkError unreadable(Id id, const Unreadable& u) {
+  return ArkError(open(id) + u32(u.kind, u.kind + std::char_traits<char>::length(u.kind)) + U"）");
+}
 
 }  // namespace
 
@@ -143,7 +143,7 @@ Parsed parse_chat(std::string_view raw) {
     choice = &first_of(required(doc, "choices"));
     content = &required(required(*choice, "message"), "content");
   } catch (const Unreadable& u) {
-    throw ArkError(open(Id::kUnreadable) + u32(u.kind, u.kind + std::char_traits<char>::length(u.kind)) + U"）");
+    throw unreadable(Id::kUnreadable, u);
   }
   if (!content->is_string()) throw ArkError(open(Id::kNotText));
   Parsed p;
@@ -200,7 +200,7 @@ Parsed parse_response(std::string_view raw) {
       }
     }
   } catch (const Unreadable& u) {
-    throw ArkError(open(Id::kUnreadable) + u32(u.kind, u.kind + std::char_traits<char>::length(u.kind)) + U"）");
+    throw unreadable(Id::kUnreadable, u);
   }
   const json::Value* status = member(doc, "status");
   const u32 state = is_set(status) ? as_text(*status) : u32();
@@ -218,6 +218,21 @@ Parsed parse_response(std::string_view raw) {
     p.finish_reason = state;
   if (const json::Value* usage = member(doc, "usage")) p.usage = *usage;
   return p;
+}
+
+std::pair<u32, json::Value> parse_prefix(std::string_view raw) {
+  json::Value doc;
+  const json::Value* id = nullptr;
+  try {
+    doc = read_json(raw);
+    id = &required(doc, "id");
+  } catch (const Unreadable& u) {
+    throw unreadable(Id::kPrefixUnreadable, u);
+  }
+  if (!id->is_string() || id->get_ref<const std::string&>().empty())
+    throw ArkError(open(Id::kPrefixNoId));
+  const json::Value* usage = member(doc, "usage");
+  return {text::from_utf8(id->get_ref<const std::string&>()), usage ? *usage : json::Value()};
 }
 
 }  // namespace vx::ark

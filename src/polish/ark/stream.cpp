@@ -9,11 +9,6 @@ namespace vx::ark {
 
 namespace {
 constexpr std::size_t kStreamMessageChars = 120;
-
-const json::Value* member(const json::Value& obj, const char* name) {
-  auto it = obj.find(name);
-  return it == obj.end() ? nullptr : &*it;
-}
 }  // namespace
 
 void StreamParser::hide(u32 key) { hidden_ = std::move(key); }
@@ -91,9 +86,8 @@ Reply Client::chat_stream(const StreamRequest& r, const TextSink& on_text) const
       [&] {
         json::Value payload = json::Value::object();
         payload["model"] = body_text(r.model);
-        payload["messages"] = json::Value::array(
-            {json::Value{{"role", "system"}, {"content", body_text(r.system)}},
-             json::Value{{"role", "user"}, {"content", body_text(r.user)}}});
+        payload["messages"] =
+            json::Value::array({message("system", r.system), message("user", r.user)});
         payload["max_tokens"] = r.max_tokens;
         payload["temperature"] = r.temperature;
         payload["stream"] = true;
@@ -107,9 +101,8 @@ Reply Client::chat_stream(const StreamRequest& r, const TextSink& on_text) const
       api_key_, parser.callback_failed());
   if (!parser.done() && parser.finish_reason().empty()) throw ArkError(open(Id::kUnfinished));
   const Counts c = token_counts(parser.usage());
-  Reply reply{parser.text(), c.input, c.cached, c.output, 0.0, parser.finish_reason(), r.fast};
-  reply.latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return reply;
+  return Reply{parser.text(), c.input, c.cached, c.output, seconds_since(start),
+               parser.finish_reason(), r.fast};
 }
 
 }  // namespace vx::ark

@@ -1,14 +1,14 @@
 """Prompt benchmarks: build_user_message on a typical request and on one with every field long,
 and build_system_prompt once its template is cached. Prints only."""
 import dataclasses
+import sys
+from pathlib import Path
 
-from timing import timed
-from voxtrel.polish import prompt as p
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "prompt"))
 
-FIELDS = ["raw", "mode", "target_lang", "app_kind", "app_name", "window_title", "text_before",
-          "text_after", "screen_terms", "glossary", "sound_alikes", "pack_hints", "rejected_hints",
-          "pronoun_default", "people", "segment", "insist_list", "only_translate"]
-Request = dataclasses.make_dataclass("Request", FIELDS, frozen=True)
+from prompt_helpers import Request  # noqa: E402
+from timing import timed  # noqa: E402
+from voxtrel.polish import prompt as p  # noqa: E402
 
 TYPICAL = Request(
     raw="嗯，那个，明天上午十点在三号会议室开会，讨论一下 Q3 的预算，记得带上电脑和上周的 report。"

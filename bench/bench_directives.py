@@ -5,10 +5,10 @@ Python reference in the same run; the appliers; and the module's import time.
 Linear work grows about tenfold per size step, quadratic work a hundredfold. Figures only:
 nothing is asserted.
 """
+import functools
 import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "directives"))
@@ -17,6 +17,7 @@ import voxtrel.assets as assets  # noqa: E402
 from voxtrel.polish import directives as d  # noqa: E402
 
 import directives_reference as reference  # noqa: E402
+import timing  # noqa: E402
 
 SENTENCES = ["今天的会议改到下午三点，请大家准时参加。", "这个方案我看过了，没什么大问题！",
              "明天要带身份证、充电器和雨伞；", "Thanks, see you tomorrow.\n"]
@@ -24,6 +25,7 @@ ENDINGS = {"translate": "翻译成英文", "restated": "翻译成日语，不对
 ADVERSARIAL = {"commas": "，", "blanks": " ", "marks and blanks": "。 ", "corrections": "不对，",
                "long clause": "甲乙丙丁戊己庚辛壬癸"}
 SIZES = (600, 10_000, 100_000)
+per_call = functools.partial(timing.per_call, budget=0.25)
 
 
 def dictation(size, ending):
@@ -32,16 +34,6 @@ def dictation(size, ending):
         body.append(SENTENCES[i % len(SENTENCES)])
         i += 1
     return ("".join(body))[: size - len(ending)] + ending
-
-
-def per_call(fn, arg, budget=0.25):
-    n, start = 0, time.perf_counter()
-    while True:
-        fn(arg)
-        n += 1
-        elapsed = time.perf_counter() - start
-        if elapsed > budget:
-            return elapsed / n
 
 
 def show(label, ours, python=None):

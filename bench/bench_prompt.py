@@ -1,15 +1,14 @@
 """Prompt benchmarks: build_user_message on a typical request and on one with every field long,
 and build_system_prompt once its template is cached. Prints only."""
 import dataclasses
-import statistics
-import time
+import sys
+from pathlib import Path
 
-from voxtrel.polish import prompt as p
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "prompt"))
 
-FIELDS = ["raw", "mode", "target_lang", "app_kind", "app_name", "window_title", "text_before",
-          "text_after", "screen_terms", "glossary", "sound_alikes", "pack_hints", "rejected_hints",
-          "pronoun_default", "people", "segment", "insist_list", "only_translate"]
-Request = dataclasses.make_dataclass("Request", FIELDS, frozen=True)
+from prompt_helpers import Request  # noqa: E402
+from timing import timed  # noqa: E402
+from voxtrel.polish import prompt as p  # noqa: E402
 
 TYPICAL = Request(
     raw="嗯，那个，明天上午十点在三号会议室开会，讨论一下 Q3 的预算，记得带上电脑和上周的 report。"
@@ -24,26 +23,16 @@ LONG = dataclasses.replace(TYPICAL, raw="测试" * 5000, text_before="前" * 500
                            text_after="后" * 5000, screen_terms=("词语" * 20,) * 40)
 
 
-def timed(fn, rounds):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    times.sort()
-    return statistics.median(times) * 1e6, times[int(len(times) * 0.99)] * 1e6
-
-
 def main():
     p.build_system_prompt("dictate")
-    for name, fn, rounds in (
-        ("build_user_message, typical request", lambda: p.build_user_message(TYPICAL), 5000),
-        ("build_user_message, 10,000-character fields", lambda: p.build_user_message(LONG), 500),
-        ("build_system_prompt, cached template", lambda: p.build_system_prompt(
-            "dictate", "en", "Voxtrel（沃克斯）", "她"), 5000),
+    for name, fn, arg, rounds in (
+        ("build_user_message, typical request", p.build_user_message, TYPICAL, 5000),
+        ("build_user_message, 10,000-character fields", p.build_user_message, LONG, 500),
+        ("build_system_prompt, cached template", lambda mode: p.build_system_prompt(
+            mode, "en", "Voxtrel（沃克斯）", "她"), "dictate", 5000),
     ):
-        med, p99 = timed(fn, rounds)
-        print(f"{name:48s} median {med:8.1f} µs   p99 {p99:8.1f} µs")
+        med, p99 = timed(fn, arg, rounds)
+        print(f"{name:48s} median {med * 1e6:8.1f} µs   p99 {p99 * 1e6:8.1f} µs")
 
 
 if __name__ == "__main__":

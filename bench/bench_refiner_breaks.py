@@ -7,8 +7,8 @@ size; linear work grows about tenfold per step, quadratic work a hundredfold. Fi
 """
 import difflib
 import re
-import time
 
+from timing import per_call
 from voxtrel.polish import refiner as r
 
 SIZES = (1_000, 10_000, 100_000, 200_000)
@@ -57,24 +57,14 @@ def reference(text, raw):
     return "".join(chars)
 
 
-def per_call(fn, budget=0.3):
-    n, start = 0, time.perf_counter()
-    while True:
-        fn()
-        n += 1
-        elapsed = time.perf_counter() - start
-        if elapsed > budget or n >= 20:
-            return elapsed / n
-
-
 def main():
     print(f"{'input':<28}{'size':>9}{'ours':>13}{'difflib':>13}")
     for size in SIZES:
         for label, text, raw in inputs(size):
-            ours = per_call(lambda: r.restore_sentence_breaks(text, raw))
+            ours = per_call(r.restore_sentence_breaks, text, raw, most=20)
             if size <= REFERENCE_UP_TO:
                 assert r.restore_sentence_breaks(text, raw) == reference(text, raw)
-                theirs = f"{per_call(lambda: reference(text, raw), 0) * 1e3:10.1f} ms"
+                theirs = f"{per_call(reference, text, raw, budget=0, most=20) * 1e3:10.1f} ms"
             else:
                 theirs = f"{'-':>13}"
             print(f"{label:<28}{size:>9,}{ours * 1e3:10.2f} ms{theirs}")

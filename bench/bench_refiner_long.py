@@ -4,8 +4,8 @@ clean alone up to 3M).
 Prints the time per call for each size; linear work grows about tenfold per step, quadratic
 work a hundredfold. Figures only: nothing is asserted.
 """
-import time
 
+from timing import per_call
 from voxtrel import _core
 from voxtrel.polish import refiner as r
 
@@ -32,21 +32,11 @@ ANCHORED = {"_LEAD_PAUSE", "_ANSWER_HEAD", "_LEAD_NAGE", "_GREETING", "_OPENER",
             "_SINGLE_NUMBERED_LINE", "_ENUM_CONTINUES"}
 
 
-def per_call(fn, arg, budget=0.3):
-    n, start = 0, time.perf_counter()
-    while True:
-        fn(arg)
-        n += 1
-        elapsed = time.perf_counter() - start
-        if elapsed > budget or n >= 50:
-            return elapsed / n
-
-
 def row(label, fn, piece):
     cells = []
     for size in SIZES:
         text = (piece * (size // len(piece) + 1))[:size]
-        cells.append(f"{per_call(fn, text) * 1e3:9.3f} ms")
+        cells.append(f"{per_call(fn, text, most=50) * 1e3:9.3f} ms")
     print(f"{label:<58}" + "".join(cells))
 
 
@@ -58,7 +48,8 @@ def main():
     for name, source, flags in r._patterns():
         pattern = _core.Regex(source, flags)
         use = pattern.match if name in ANCHORED else (lambda s, p=pattern: p.findall(s))
-        worst = max(PATTERN_PIECES, key=lambda p: per_call(use, p * (10_000 // len(p)), 0.05))
+        worst = max(PATTERN_PIECES, key=lambda p: per_call(use, p * (10_000 // len(p)),
+                                                                budget=0.05, most=50))
         row(f"{name} × {worst!r} (slowest run)", use, worst)
 
 def clean_sweep():
@@ -68,7 +59,7 @@ def clean_sweep():
     print("\nclean, nanoseconds per character")
     for size in (10_000, 100_000, 1_000_000, 3_000_000):
         text = (piece * (size // len(piece) + 1))[:size]
-        best = min(per_call(lambda t: r.clean(t), text, budget=0.2) for _ in range(3))
+        best = min(per_call(r.clean, text, budget=0.2, most=50) for _ in range(3))
         print(f"{size:>12,} {best / size * 1e9:8.1f}")
 
 

@@ -70,6 +70,44 @@ struct Opcode {
   friend bool operator==(const Opcode&, const Opcode&) = default;
 };
 
+// difflib's get_matching_blocks() for sequences of lengths la and lb, given its longest-match
+// search `longest(alo, ahi, blo, bhi) -> Match`: recurse on the longest match, sort, merge
+// adjacent blocks, append the sentinel {la, lb, 0}. `queue` is scratch (four entries per range).
+template <class Longest>
+std::vector<Match> blocks_by(std::size_t la, std::size_t lb, Longest&& longest,
+                             std::vector<std::size_t>& queue) {
+  std::vector<Match> found;
+  queue.clear();
+  queue.insert(queue.end(), {0, la, 0, lb});
+  while (!queue.empty()) {
+    const std::size_t bhi = queue.back(), blo = queue[queue.size() - 2],
+                      ahi = queue[queue.size() - 3], alo = queue[queue.size() - 4];
+    queue.resize(queue.size() - 4);
+    const Match x = longest(alo, ahi, blo, bhi);
+    if (x.size == 0) continue;
+    found.push_back(x);
+    if (alo < x.a && blo < x.b) queue.insert(queue.end(), {alo, x.a, blo, x.b});
+    if (x.a + x.size < ahi && x.b + x.size < bhi)
+      queue.insert(queue.end(), {x.a + x.size, ahi, x.b + x.size, bhi});
+  }
+  std::sort(found.begin(), found.end(), [](const Match& l, const Match& r) {
+    return l.a != r.a ? l.a < r.a : l.b != r.b ? l.b < r.b : l.size < r.size;
+  });
+  std::vector<Match> blocks;
+  Match cur{0, 0, 0};
+  for (const Match& m : found) {
+    if (cur.a + cur.size == m.a && cur.b + cur.size == m.b) {
+      cur.size += m.size;
+    } else {
+      if (cur.size) blocks.push_back(cur);
+      cur = m;
+    }
+  }
+  if (cur.size) blocks.push_back(cur);
+  blocks.push_back({la, lb, 0});
+  return blocks;
+}
+
 template <class T, class Hash = std::hash<T>, class Eq = std::equal_to<T>>
 class SequenceMatcher {
  public:
@@ -228,36 +266,12 @@ Match SequenceMatcher<T, Hash, Eq>::find_longest_match(std::size_t alo, std::siz
 template <class T, class Hash, class Eq>
 const std::vector<Match>& SequenceMatcher<T, Hash, Eq>::matching_blocks() {
   if (have_blocks_) return blocks_;
-  const std::size_t la = a_.size(), lb = b_.size();
-  std::vector<Match> found;
-  queue_.clear();
-  queue_.insert(queue_.end(), {0, la, 0, lb});
-  while (!queue_.empty()) {
-    const std::size_t bhi = queue_.back(), blo = queue_[queue_.size() - 2],
-                      ahi = queue_[queue_.size() - 3], alo = queue_[queue_.size() - 4];
-    queue_.resize(queue_.size() - 4);
-    const Match x = find_longest_match(alo, ahi, blo, bhi);
-    if (x.size == 0) continue;
-    found.push_back(x);
-    if (alo < x.a && blo < x.b) queue_.insert(queue_.end(), {alo, x.a, blo, x.b});
-    if (x.a + x.size < ahi && x.b + x.size < bhi)
-      queue_.insert(queue_.end(), {x.a + x.size, ahi, x.b + x.size, bhi});
-  }
-  std::sort(found.begin(), found.end(), [](const Match& l, const Match& r) {
-    return l.a != r.a ? l.a < r.a : l.b != r.b ? l.b < r.b : l.size < r.size;
-  });
-  blocks_.clear();
-  Match cur{0, 0, 0};
-  for (const Match& m : found) {
-    if (cur.a + cur.size == m.a && cur.b + cur.size == m.b) {
-      cur.size += m.size;
-    } else {
-      if (cur.size) blocks_.push_back(cur);
-      cur = m;
-    }
-  }
-  if (cur.size) blocks_.push_back(cur);
-  blocks_.push_back({la, lb, 0});
+  blocks_ = blocks_by(
+      a_.size(), b_.size(),
+      [this](std::size_t alo, std::size_t ahi, std::size_t blo, std::size_t bhi) {
+        return find_longest_match(alo, ahi, blo, bhi);
+      },
+      queue_);
   have_blocks_ = true;
   return blocks_;
 }

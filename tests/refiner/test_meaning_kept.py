@@ -7,19 +7,9 @@ from pathlib import Path
 
 import pytest
 
-from voxtrel.polish import refiner as r
+from refiner_chain import chain
 
 DATA = Path(__file__).resolve().parent.parent / "data" / "refiner_meaning.tsv"
-
-
-def chain(text, kind):
-    out = r.normalize(text, kind)
-    out = r.drop_leading_filler(out)
-    out = r.drop_trailing_hum(out)
-    out = r.trim_spoken_extras(out)
-    out = r.number_bullets(out)
-    out = r.colon_before_list(out)
-    return r.space_before_list(out)
 
 
 def squeeze(s):

@@ -5,6 +5,7 @@ the texts here always hold Chinese text before and after their spans."""
 import pytest
 from hypothesis import given, settings, strategies as st
 
+from refiner_chain import chain
 from voxtrel.polish import refiner as r
 
 # Chinese text that every kind of rule has something to do in: fillers, hums, spoken extras,
@@ -55,14 +56,6 @@ def text_with_spans(draw):
         parts += [before, s, draw(st.sampled_from([" ", "，", "\n", "。"])), draw(PROSE)]
         spans.append(s)
     return "".join(parts), spans
-
-
-def chain(text, kind="other"):
-    out = r.normalize(text, kind)
-    for f in (r.drop_leading_filler, r.drop_trailing_hum, r.trim_spoken_extras,
-              r.number_bullets, r.colon_before_list, r.space_before_list):
-        out = f(out)
-    return out
 
 
 RULES = {

@@ -104,11 +104,8 @@ void load(nb::module_& m) {
   m.attr("_BARE_EMOJI") = vx::py::from_u32(t.bare_emoji);
   m.attr("_POSITION") = vx::py::from_u32(t.position);
   m.attr("_COUNTS") = dict_of(t.counts);
-  nb::dict langs, tones;
-  for (const auto& [k, v] : t.langs) langs[vx::py::from_u32(k)] = vx::py::from_u32(v);
-  for (const auto& [k, v] : t.tones) tones[vx::py::from_u32(k)] = vx::py::from_u32(v);
-  m.attr("_LANGS") = langs;
-  m.attr("_TONES") = tones;
+  m.attr("_LANGS") = dict_of(t.langs);
+  m.attr("_TONES") = dict_of(t.tones);
   m.attr("_CONCISE") = compiled(t.concise);
   m.attr("_EMOJI") = compiled(t.emoji.re);
   m.attr("_EMOJI_LOOSE") = compiled(t.emoji_loose.re);

@@ -6,13 +6,10 @@
 namespace vx::paragraphs {
 
 u32 at_most_two(u32v text, std::int64_t limit) {
-  std::vector<u32v> blocks;
-  for (u32v piece : split_blocks(vx::text::strip(text)))
-    if (!vx::text::strip(piece).empty()) blocks.push_back(piece);
+  const std::vector<u32v> blocks = filled_blocks(text);
   if (blocks.size() < 3) return u32(text);
   if (any_list_line(blocks)) return u32(text);
-  u32 flat;
-  for (u32v block : blocks) append_flat(flat, vx::text::strip(block));
+  const u32 flat = flatten(blocks);
   if (static_cast<std::int64_t>(vx::text::content_count(flat)) >= limit) return u32(text);
   const std::vector<u32v> parts = sentences(flat);
   if (std::optional<u32> two = two_paragraphs(parts)) return std::move(*two);

@@ -11,6 +11,19 @@ std::vector<u32v> split_blocks(u32v stripped) {
   return out;
 }
 
+std::vector<u32v> filled_blocks(u32v text) {
+  std::vector<u32v> out;
+  for (u32v piece : split_blocks(vx::text::strip(text)))
+    if (!vx::text::strip(piece).empty()) out.push_back(piece);
+  return out;
+}
+
+u32 flatten(const std::vector<u32v>& blocks) {
+  u32 flat;
+  for (u32v block : blocks) append_flat(flat, vx::text::strip(block));
+  return flat;
+}
+
 bool any_list_line(const std::vector<u32v>& blocks) {
   const Regex& list = tables().list_line;
   for (u32v block : blocks)

@@ -14,6 +14,12 @@ namespace vx::paragraphs {
 // empty piece, as Python's re.split does.
 std::vector<u32v> split_blocks(u32v stripped);
 
+// The pieces of split_blocks(strip(text)) that hold more than white space, unstripped.
+std::vector<u32v> filled_blocks(u32v text);
+
+// The blocks, each stripped, run together as append_flat joins them.
+u32 flatten(const std::vector<u32v>& blocks);
+
 // Whether some line (cut at "\n") of some block opens like a list line.
 bool any_list_line(const std::vector<u32v>& blocks);
 

@@ -23,14 +23,11 @@ bool after_question(u32v sentence) {
 }
 
 u32 by_length(u32v text, std::int64_t start) {
-  std::vector<u32v> blocks;
-  for (u32v piece : split_blocks(vx::text::strip(text)))
-    if (!vx::text::strip(piece).empty()) blocks.push_back(piece);
+  const std::vector<u32v> blocks = filled_blocks(text);
   if (any_list_line(blocks)) return u32(text);
   for (u32v block : blocks)
     if (block.find(U'\n') != u32v::npos) return u32(text);
-  u32 flat;
-  for (u32v block : blocks) append_flat(flat, vx::text::strip(block));
+  const u32 flat = flatten(blocks);
   const std::size_t total_chars = vx::text::content_count(flat);
   if (static_cast<std::int64_t>(total_chars) < start) return u32(text);
 

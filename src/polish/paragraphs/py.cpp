@@ -32,13 +32,15 @@ std::vector<u32v> views(const std::vector<u32>& texts) { return {texts.begin(), 
 
 std::vector<u32> copies(const std::vector<u32v>& views) { return {views.begin(), views.end()}; }
 
+// A table's upper bound as Python writes it: an int, or float("inf") for the last row.
+nb::object bound_of(double bound) {
+  return std::isinf(bound) ? nb::object(nb::float_(bound))
+                           : nb::object(nb::int_(static_cast<long>(bound)));
+}
+
 nb::tuple bin_table(std::span<const pg::BinRow> rows) {
   nb::list out;
-  for (const pg::BinRow& row : rows) {
-    nb::object bound = std::isinf(row.bound) ? nb::object(nb::float_(row.bound))
-                                             : nb::object(nb::int_(static_cast<long>(row.bound)));
-    out.append(nb::make_tuple(bound, row.weight));
-  }
+  for (const pg::BinRow& row : rows) out.append(nb::make_tuple(bound_of(row.bound), row.weight));
   return nb::tuple(out);
 }
 
@@ -86,11 +88,8 @@ void constants(nb::module_& m) {
   m.attr("TWO_PARAGRAPHS_BELOW") = pg::TWO_PARAGRAPHS_BELOW;
   m.attr("BY_LENGTH_FROM") = pg::BY_LENGTH_FROM;
   nb::list by_length;
-  for (const pg::ParagraphCount& row : pg::PARAGRAPHS_BY_LENGTH) {
-    nb::object bound = std::isinf(row.bound) ? nb::object(nb::float_(row.bound))
-                                             : nb::object(nb::int_(static_cast<long>(row.bound)));
-    by_length.append(nb::make_tuple(bound, row.count));
-  }
+  for (const pg::ParagraphCount& row : pg::PARAGRAPHS_BY_LENGTH)
+    by_length.append(nb::make_tuple(bound_of(row.bound), row.count));
   m.attr("_PARAGRAPHS_BY_LENGTH") = nb::tuple(by_length);
   m.attr("QUESTION_BONUS") = pg::QUESTION_BONUS;
   m.attr("LONG_BLOCK") = pg::LONG_BLOCK;

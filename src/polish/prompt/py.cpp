@@ -59,9 +59,7 @@ pr::Hooks python_hooks(nb::handle template_dir) {
 
 void load(nb::module_& m) {
   m.attr("_VOXTREL_SEALED") = vx::py::sealed_tuple(sealed::kEntries, sealed::kCount);
-  nb::list names;  // test hook: the entries' names, in index order
-  for (std::string_view n : sealed::kNames) names.append(nb::str(n.data(), n.size()));
-  m.attr("_SEALED_NAMES") = nb::tuple(names);
+  m.attr("_SEALED_NAMES") = vx::py::sealed_names(sealed::kNames);
   // Entries used at load are opened once, in index order, by voxtrel.assets._voxtrel_s; an
   // error it raises fails the import unchanged. The entries opened at each use stay sealed.
   nb::object opener = nb::module_::import_("voxtrel.assets").attr("_voxtrel_s");

@@ -19,10 +19,6 @@ u32 decimal(std::int64_t v) {
 // Splits at runs of white space, drops empty pieces, joins with one space.
 u32 collapse(u32v text) { return vx::text::join(U" ", vx::text::split(text)); }
 
-bool dictation_outside_terminal(const Request& r) {
-  return r.mode == U"dictate" && r.app_kind != U"terminal";
-}
-
 }  // namespace
 
 bool ordinal_paragraphs(u32v raw) {
@@ -66,8 +62,9 @@ u32 scene(const Request& r) {
   lines.push_back(U"场景：" + *label);
 
   const u32 window_label = t.hooks.open(Sealed::kWindowLabel);  // opened for every scene
+  const std::size_t length = counted(r.raw);
   if (r.mode == U"dictate")
-    lines.push_back(t.hooks.open(Sealed::kLengthLead) + decimal(counted(r.raw)) + U"个字");
+    lines.push_back(t.hooks.open(Sealed::kLengthLead) + decimal(length) + U"个字");
   const auto [k, n] = r.segment;
   if (k != 0) {
     const u32 whole = r.text_before + r.raw + r.text_after;
@@ -83,17 +80,17 @@ u32 scene(const Request& r) {
   if (u32 terms = terms_line(r.screen_terms); !terms.empty())
     lines.push_back(t.hooks.open(Sealed::kTermsLead) + terms);
 
-  const std::size_t length = counted(r.raw);
+  // The structure and filler notes are for a dictation outside a terminal only.
+  const bool dictation = r.mode == U"dictate" && r.app_kind != U"terminal";
   if (r.insist_list)
     lines.push_back(t.hooks.open(Sealed::kListLine));
-  else if (dictation_outside_terminal(r) && ordinal_paragraphs(r.raw))
+  else if (dictation && ordinal_paragraphs(r.raw))
     lines.push_back(t.ordinal_paragraphs_note);
-  else if (dictation_outside_terminal(r) && length >= LONGFORM_STRUCTURE_MIN_CHARS)
+  else if (dictation && length >= LONGFORM_STRUCTURE_MIN_CHARS)
     lines.push_back(t.longform_structure_note);
-  if (dictation_outside_terminal(r) && length >= LONGFORM_STRUCTURE_MIN_CHARS)
+  if (dictation && length >= LONGFORM_STRUCTURE_MIN_CHARS)
     lines.push_back(t.longform_filler_note);
-  if (dictation_outside_terminal(r) && length < SHORT_KEEP_MAX_CHARS &&
-      t.short_fillers.search(r.raw))
+  if (dictation && length < SHORT_KEEP_MAX_CHARS && t.short_fillers.search(r.raw))
     lines.push_back(t.short_keep_note);
 
   if (!r.people.empty()) {

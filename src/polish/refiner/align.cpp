@@ -172,37 +172,8 @@ std::vector<Match> matching_blocks(std::u32string_view a, std::u32string_view b,
   };
 
   // difflib's get_matching_blocks, with that search.
-  std::vector<Match> found;
-  struct Range {
-    std::size_t alo, ahi, blo, bhi;
-  };
-  std::vector<Range> queue{{0, a.size(), 0, b.size()}};
-  while (!queue.empty()) {
-    const Range r = queue.back();
-    queue.pop_back();
-    const Match x = longest(r.alo, r.ahi, r.blo, r.bhi);
-    if (x.size == 0) continue;
-    found.push_back(x);
-    if (r.alo < x.a && r.blo < x.b) queue.push_back({r.alo, x.a, r.blo, x.b});
-    if (x.a + x.size < r.ahi && x.b + x.size < r.bhi)
-      queue.push_back({x.a + x.size, r.ahi, x.b + x.size, r.bhi});
-  }
-  std::sort(found.begin(), found.end(), [](const Match& l, const Match& r) {
-    return l.a != r.a ? l.a < r.a : l.b < r.b;
-  });
-  std::vector<Match> blocks;
-  Match cur{0, 0, 0};
-  for (const Match& m : found) {
-    if (cur.a + cur.size == m.a && cur.b + cur.size == m.b) {
-      cur.size += m.size;
-    } else {
-      if (cur.size) blocks.push_back(cur);
-      cur = m;
-    }
-  }
-  if (cur.size) blocks.push_back(cur);
-  blocks.push_back({a.size(), b.size(), 0});
-  return blocks;
+  std::vector<std::size_t> queue;
+  return vx::seqmatch::blocks_by(a.size(), b.size(), longest, queue);
 }
 
 }  // namespace vx::refiner

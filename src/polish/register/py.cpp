@@ -26,13 +26,6 @@ nb::tuple words_tuple(const std::array<std::u32string_view, N>& words) {
   return nb::tuple(out);
 }
 
-// Views of the texts, the last `keep` of them only when keep > 0.
-std::vector<std::u32string_view> views(const std::vector<std::u32string>& v,
-                                       std::size_t keep = 0) {
-  const std::size_t first = keep && v.size() > keep ? v.size() - keep : 0;
-  return {v.begin() + static_cast<std::ptrdiff_t>(first), v.end()};
-}
-
 // is_work_chat and formats_like_ai share their arguments.
 using Test = bool (*)(std::u32string_view, std::span<const std::u32string_view>,
                       std::u32string_view, std::u32string_view);
@@ -40,7 +33,8 @@ using Test = bool (*)(std::u32string_view, std::span<const std::u32string_view>,
 auto register_test(Test test) {
   return [test](const std::u32string& raw, const std::vector<std::u32string>& visible,
                 const std::u32string& title, const std::u32string& before) {
-    const auto shown = views(visible, reg::CONTEXT_MESSAGES);
+    // The test itself looks at the last CONTEXT_MESSAGES of them only.
+    const std::vector<std::u32string_view> shown(visible.begin(), visible.end());
     nb::gil_scoped_release nogil;
     return test(raw, shown, title, before);
   };

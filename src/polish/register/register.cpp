@@ -62,11 +62,7 @@ bool is_work_chat(u32v raw, std::span<const u32v> visible, u32v title, u32v befo
   context += tail(before, BEFORE_CHARS);
   const long around = static_cast<long>(count_in(context, WORK_WORDS)) -
                       static_cast<long>(count_in(context, CASUAL_WORDS));
-  const u32 title_lower = vx::uni::lower(title);
-  const bool work_title =
-      std::any_of(WORK_TITLE_WORDS.begin(), WORK_TITLE_WORDS.end(), [&](u32v word) {
-        return title_lower.find(vx::uni::lower(word)) != u32::npos;
-      });
+  const bool work_title = count_in(title, WORK_TITLE_WORDS) > 0;
   if (work_title && around >= 1) return true;
   return around >= 3 && raw.size() >= 30;
 }

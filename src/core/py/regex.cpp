@@ -16,6 +16,7 @@
 #include "core/py/bind.hpp"
 #include "core/regex.hpp"
 #include "py/gil.hpp"
+#include "py/hooks.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -37,10 +38,8 @@ unsigned to_flags(long py) {
          ((py & kPyS) ? vx::re::S : vx::re::NONE) | ((py & kPyX) ? vx::re::X : vx::re::NONE);
 }
 
-long to_py_flags(unsigned f) {
-  return kPyU | ((f & vx::re::I) ? kPyI : 0) | ((f & vx::re::M) ? kPyM : 0) |
-         ((f & vx::re::S) ? kPyS : 0) | ((f & vx::re::X) ? kPyX : 0);
-}
+// re.compile(...).flags: the pattern's flags, and re.U, which Python adds to every str pattern.
+long to_py_flags(unsigned f) { return kPyU | vx::py::python_flags(f); }
 
 // A match as Python sees it: the C++ match over a shared copy of the subject's code points,
 // and the original str object (group texts are slices of it).

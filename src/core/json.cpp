@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <system_error>
-#include <tuple>
 #include <algorithm>
 
 namespace vx::json {
@@ -235,12 +234,15 @@ std::pair<std::size_t, std::size_t> line_and_column(std::string_view utf8, std::
 }  // namespace
 
 parse_error::parse_error(std::string why, std::string_view text, std::size_t at)
-    : std::invalid_argument(located(why, line_and_column(text, at).first,
-                                    line_and_column(text, at).second, at)),
+    : parse_error(std::move(why), at, line_and_column(text, at)) {}
+
+parse_error::parse_error(std::string why, std::size_t at,
+                         std::pair<std::size_t, std::size_t> line_col)
+    : std::invalid_argument(located(why, line_col.first, line_col.second, at)),
       reason(std::move(why)),
-      pos(at) {
-  std::tie(lineno, colno) = line_and_column(text, pos);
-}
+      pos(at),
+      lineno(line_col.first),
+      colno(line_col.second) {}
 
 Value parse(std::string_view utf8) {
   Value root;

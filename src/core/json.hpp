@@ -34,6 +34,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vx::json {
 
@@ -47,6 +48,9 @@ class parse_error : public std::invalid_argument {
   std::string reason;  // json.JSONDecodeError's msg
   std::size_t pos;     // in code points
   std::size_t lineno, colno;
+
+ private:
+  parse_error(std::string reason, std::size_t pos, std::pair<std::size_t, std::size_t> line_col);
 };
 
 Value parse(std::string_view utf8);

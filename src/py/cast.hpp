@@ -220,13 +220,16 @@ struct Str {
   operator std::u32string_view() const noexcept { return text; }
 };
 
-// piece (a view into s.text) as a slice of the original str: the very object when it is all
-// of it.
-inline nb::str slice_of(const Str& s, std::u32string_view piece) {
-  const auto at = static_cast<Py_ssize_t>(piece.data() - s.text.data());
-  PyObject* o = PyUnicode_Substring(s.object.ptr(), at, at + static_cast<Py_ssize_t>(piece.size()));
+// piece (a view into text, the code points of the str `object`) as a slice of that str: the
+// very object when it is all of it.
+inline nb::str slice_of(nb::handle object, std::u32string_view text, std::u32string_view piece) {
+  const auto at = static_cast<Py_ssize_t>(piece.data() - text.data());
+  PyObject* o = PyUnicode_Substring(object.ptr(), at, at + static_cast<Py_ssize_t>(piece.size()));
   if (!o) throw nb::python_error();
   return nb::steal<nb::str>(o);
+}
+inline nb::str slice_of(const Str& s, std::u32string_view piece) {
+  return slice_of(s.object, s.text, piece);
 }
 
 // The argument itself when a rewrite left it as it was, else the new text.

@@ -60,8 +60,6 @@ inline std::vector<vx::polish::TextPair> pairs(nb::handle seq, const char* what)
   return out;
 }
 
-inline bool truth(nb::handle h) { return vx::py::truth(h); }
-
 inline std::int64_t integer(nb::handle h) {
   nb::object index = nb::steal(PyNumber_Index(h.ptr()));
   if (!index.is_valid()) throw nb::python_error();
@@ -92,8 +90,8 @@ inline vx::polish::Request read_request(nb::handle r) {
   q.people = detail::pairs(r.attr("people"), "people");
   auto [k, n] = detail::pair_of(r.attr("segment"), "segment");
   q.segment = {detail::integer(k), detail::integer(n)};
-  q.insist_list = detail::truth(r.attr("insist_list"));
-  q.only_translate = detail::truth(r.attr("only_translate"));
+  q.insist_list = truth(r.attr("insist_list"));
+  q.only_translate = truth(r.attr("only_translate"));
   return q;
 }
 

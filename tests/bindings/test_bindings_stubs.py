@@ -2,9 +2,8 @@
 
 import ast
 import importlib.util
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
+from helpers import ROOT
 
 
 def _stubs_tool():

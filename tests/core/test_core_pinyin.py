@@ -12,9 +12,10 @@ from pypinyin import lazy_pinyin as py_lazy_pinyin
 from pypinyin.constants import PHRASES_DICT, PINYIN_DICT, RE_HANS
 from pypinyin.contrib.tone_convert import to_normal as py_to_normal
 
+from helpers import ROOT
 from voxtrel import _core
 
-CORPUS = Path(__file__).parent.parent / "data" / "pinyin_corpus.txt"
+CORPUS = ROOT / "tests" / "data" / "pinyin_corpus.txt"
 JIEBA_DICT = Path(jieba.__file__).parent / "dict.txt"
 
 

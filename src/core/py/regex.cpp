@@ -16,6 +16,7 @@
 #include "core/py/bind.hpp"
 #include "core/regex.hpp"
 #include "py/gil.hpp"
+#include "py/hooks.hpp"
 #include "py/text.hpp"
 
 namespace nb = nanobind;
@@ -37,10 +38,8 @@ unsigned to_flags(long py) {
          ((py & kPyS) ? vx::re::S : vx::re::NONE) | ((py & kPyX) ? vx::re::X : vx::re::NONE);
 }
 
-long to_py_flags(unsigned f) {
-  return kPyU | ((f & vx::re::I) ? kPyI : 0) | ((f & vx::re::M) ? kPyM : 0) |
-         ((f & vx::re::S) ? kPyS : 0) | ((f & vx::re::X) ? kPyX : 0);
-}
+// re.compile(...).flags: the pattern's flags, and re.U, which Python adds to every str pattern.
+long to_py_flags(unsigned f) { return kPyU | vx::py::python_flags(f); }
 
 // A match as Python sees it: the C++ match over a shared copy of the subject's code points,
 // and the original str object (group texts are slices of it).
@@ -189,14 +188,6 @@ nb::tuple subn(nb::pointer_and_handle<Regex> self, nb::handle repl, nb::str stri
   return nb::make_tuple(vx::py::from_u32(r.first), r.second);
 }
 
-// A piece of the subject as a slice of the original str (keeps its compact storage).
-nb::object slice(nb::handle string, const std::u32string& text, std::u32string_view piece) {
-  const auto at = static_cast<Py_ssize_t>(piece.data() - text.data());
-  PyObject* o = PyUnicode_Substring(string.ptr(), at, at + static_cast<Py_ssize_t>(piece.size()));
-  if (!o) throw nb::python_error();
-  return nb::steal(o);
-}
-
 nb::list findall(const Regex& re, nb::str string, Py_ssize_t pos,
                  std::optional<Py_ssize_t> endpos) {
   Subject s = subject(string, pos, endpos);
@@ -209,7 +200,7 @@ nb::list findall(const Regex& re, nb::str string, Py_ssize_t pos,
   const int ng = re.groups();
   nb::str empty("");
   auto text_of = [&](const vx::re::Match& m, int g) -> nb::object {
-    return m.matched(g) ? slice(string, *s.text, m.group(g)) : nb::object(empty);
+    return m.matched(g) ? vx::py::slice_of(string, *s.text, m.group(g)) : nb::object(empty);
   };
   nb::list out;
   for (const auto& m : ms) {
@@ -236,7 +227,7 @@ nb::list split(const Regex& re, nb::str string, Py_ssize_t maxsplit) {
     vx::py::release_for release(s.text->size());
     pieces = re.split_views(s.view(), static_cast<std::size_t>(maxsplit));
   }
-  for (const auto& p : pieces) out.append(p ? slice(string, *s.text, *p) : nb::none());
+  for (const auto& p : pieces) out.append(p ? nb::object(vx::py::slice_of(string, *s.text, *p)) : nb::none());
   return out;
 }
 
